@@ -1,0 +1,159 @@
+#include "header_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+namespace pixhdr {
+
+namespace {
+
+constexpr std::size_t buffer_size = 256 * 1024;
+constexpr std::size_t values_per_line = 30;
+constexpr int palette_entries_per_line = 5;
+
+// A pixel's text "%d," is at most four characters. It is copied as four bytes whatever its
+// length, so the buffer always keeps room for a whole line of the longest values.
+struct PixelText {
+    std::array<char, 4> chars{};
+    std::uint8_t length = 0;
+};
+
+constexpr std::array<PixelText, 256> make_pixel_texts()
+{
+    std::array<PixelText, 256> texts{};
+    for (int value = 0; value < 256; ++value) {
+        PixelText& text = texts[static_cast<std::size_t>(value)];
+        std::size_t n = 0;
+        if (value >= 100)
+            text.chars[n++] = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            text.chars[n++] = static_cast<char>('0' + value / 10 % 10);
+        text.chars[n++] = static_cast<char>('0' + value % 10);
+        text.chars[n++] = ',';
+        text.length = static_cast<std::uint8_t>(n);
+    }
+    return texts;
+}
+
+constexpr std::array<PixelText, 256> pixel_texts = make_pixel_texts();
+
+constexpr std::size_t line_room = values_per_line * sizeof(PixelText::chars) + 1;
+
+}  // namespace
+
+HeaderWriter::HeaderWriter(std::FILE* out) : out_(out), buffer_(buffer_size) {}
+
+void HeaderWriter::write_preamble(const RawHeader& header, std::span<const std::uint8_t> palette)
+{
+    const std::pair<std::string_view, int> macros[] = {
+        {"#define PICDATA_COLORS ", header.colors}, {"#define PICDATA_HORDPI ", header.hordpi},
+        {"#define PICDATA_VERDPI ", header.verdpi}, {"#define PICDATA_GAMMA ", header.gamma},
+        {"#define PICDATA_WIDTH ", header.width},   {"#define PICDATA_HEIGHT ", header.height},
+    };
+    for (const auto& [name, value] : macros) {
+        append(name);
+        append_number(value);
+        append("\n");
+    }
+
+    append("unsigned char PALDATA[");
+    append_number(static_cast<std::int16_t>(header.colors * 3));
+    append("] = {\n");
+    write_palette(palette);
+
+    append("char PICDATA[");
+    append_number(header.height);
+    append("][");
+    append_number(header.width);
+    append("] = {\n");
+}
+
+void HeaderWriter::write_palette(std::span<const std::uint8_t> palette)
+{
+    const std::size_t entries = palette.size() / 3;
+    int position_in_line = 0;
+    for (std::size_t entry = 0; entry < entries; ++entry) {
+        append_number(palette[entry * 3]);
+        append(",");
+        append_number(palette[entry * 3 + 1]);
+        append(",");
+        append_number(palette[entry * 3 + 2]);
+        if (entry + 1 == entries) {
+            append(" };\n\n");
+        } else if (++position_in_line == palette_entries_per_line) {
+            append(",\n");
+            position_in_line = 0;
+        } else {
+            append(", ");
+        }
+    }
+}
+
+void HeaderWriter::write_row(std::span<const std::uint8_t> row, bool last_row)
+{
+    if (!last_row) {
+        write_values(row);
+        return;
+    }
+    write_values(row.first(row.size() - 1));
+    append_number(row.back());
+    append(" };");
+}
+
+// Values as "%d," in lines of at most 30; the last line is cut short where the values end.
+void HeaderWriter::write_values(std::span<const std::uint8_t> values)
+{
+    while (!values.empty()) {
+        const std::size_t count = std::min(values.size(), values_per_line);
+        make_room(line_room);
+        char* cursor = buffer_.data() + used_;
+        for (const std::uint8_t value : values.first(count)) {
+            const PixelText& text = pixel_texts[value];
+            std::memcpy(cursor, text.chars.data(), text.chars.size());
+            cursor += text.length;
+        }
+        *cursor++ = '\n';
+        used_ = static_cast<std::size_t>(cursor - buffer_.data());
+        values = values.subspan(count);
+    }
+}
+
+void HeaderWriter::append(std::string_view text)
+{
+    make_room(text.size());
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void HeaderWriter::append_number(int value)
+{
+    std::array<char, 12> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    append(std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
+}
+
+void HeaderWriter::make_room(std::size_t bytes)
+{
+    if (buffer_.size() - used_ < bytes)
+        drain();
+}
+
+void HeaderWriter::drain()
+{
+    if (!write_failed_ && used_ > 0 && std::fwrite(buffer_.data(), 1, used_, out_) != used_)
+        write_failed_ = true;
+    used_ = 0;
+}
+
+bool HeaderWriter::finish()
+{
+    drain();
+    if (!write_failed_ && std::fflush(out_) != 0)
+        write_failed_ = true;
+    return !write_failed_;
+}
+
+}  // namespace pixhdr

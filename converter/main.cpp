@@ -1,0 +1,135 @@
+// pixhdr: converts an HSI Raw picture into a C header.
+//
+// One straight pass: validate the whole input header and palette before the output is
+// opened, then stream the pixels row by row. Every failure prints one line on standard
+// error, the usage banner on standard output, and ends with its own status.
+#include "header_writer.h"
+#include "raw_reader.h"
+#include "usage_banner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum ExitStatus : int {
+    converted = 0,
+    no_file_name = 1,
+    cannot_open_input = 2,
+    invalid_raw_file = 3,
+    cannot_write_output = 4,
+};
+
+// The output once it is open, so that a failure can take back a partial file.
+const char* open_output_path = nullptr;
+std::FILE* open_output = nullptr;
+
+[[noreturn]] void print_usage_and_exit(int status)
+{
+    const auto style = pixhdr::rule_style_for_locale(pixhdr::character_locale_name());
+    std::fputs(pixhdr::usage_banner(style).c_str(), stdout);
+    std::exit(status);
+}
+
+// A partly written output must not look like a finished header. Only a regular file that
+// this run wrote is removed; a device or whatever a symbolic link points to is left alone.
+void discard_partial_output()
+{
+    if (open_output != nullptr)
+        std::fclose(open_output);
+    open_output = nullptr;
+    if (open_output_path == nullptr)
+        return;
+    std::error_code error;
+    if (fs::symlink_status(open_output_path, error).type() == fs::file_type::regular)
+        fs::remove(open_output_path, error);
+}
+
+[[noreturn]] void fail(ExitStatus status, const char* message)
+{
+    discard_partial_output();
+    std::fputs(message, stderr);
+    print_usage_and_exit(status);
+}
+
+std::FILE* open_input(const char* path)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return nullptr;
+    return std::fopen(path, "rb");
+}
+
+// A regular file that is shorter than its header announces is refused before anything is
+// written. Pipes and devices cannot be measured; a short read catches them later.
+bool is_truncated(const char* path, const pixhdr::RawHeader& header)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false;
+    const auto size = fs::file_size(path, error);
+    return !error && size < pixhdr::complete_file_size(header);
+}
+
+// Opening the input itself for writing would truncate the picture before its rows are read.
+bool names_the_input(const char* output_path, const char* input_path)
+{
+    std::error_code error;
+    return fs::equivalent(output_path, input_path, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        print_usage_and_exit(no_file_name);
+    const char* input_path = argv[1];
+    const char* output_path = argc >= 3 ? argv[2] : nullptr;
+
+    std::FILE* input = open_input(input_path);
+    if (input == nullptr)
+        fail(cannot_open_input, "Cannot open input file.\n");
+
+    const pixhdr::RawHeader header = pixhdr::read_header(input);
+    if (!pixhdr::has_raw_magic(header) || !pixhdr::has_usable_dimensions(header) ||
+        is_truncated(input_path, header))
+        fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
+
+    std::vector<std::uint8_t> palette;
+    if (!pixhdr::read_palette(input, header.colors, palette))
+        fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(header.width));
+
+    if (output_path == nullptr || names_the_input(output_path, input_path))
+        fail(cannot_write_output, "Cannot open output file.\n");
+    open_output = std::fopen(output_path, "wb");
+    if (open_output == nullptr)
+        fail(cannot_write_output, "Cannot open output file.\n");
+    open_output_path = output_path;
+
+    pixhdr::HeaderWriter writer(open_output);
+    writer.write_preamble(header, palette);
+    std::fputs("\n\nConverting... ", stdout);
+    std::fflush(stdout);
+
+    for (int y = 0; y < header.height; ++y) {
+        if (!pixhdr::read_row(input, row))
+            fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
+        writer.write_row(row, y + 1 == header.height);
+        if (writer.failed())
+            fail(cannot_write_output, "Cannot write output file.\n");
+    }
+
+    const bool written = writer.finish();
+    const bool closed = std::fclose(open_output) == 0;
+    open_output = nullptr;
+    if (!written || !closed)
+        fail(cannot_write_output, "Cannot write output file.\n");
+    return converted;
+}

@@ -1,0 +1,309 @@
+// Runs the real pixhdr binary: exit statuses, messages, banner and what happens to files.
+#include "picture_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using fixture::Picture;
+
+namespace {
+
+const std::string ascii_banner =
+    "\nPIXHDR -- Converts HSI Raw format to C Array\n"
+    "     By the pixhdr authors\n" +
+    std::string(45, '-') +
+    "\n"
+    "Usage: pixhdr <input file> <output file>\n"
+    "Example: pixhdr vellum.raw vellum.h\n";
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::vector<std::string> environment = {"LANG=C"};
+    std::optional<rlim_t> file_size_limit;
+};
+
+RunOptions with_environment(std::vector<std::string> environment)
+{
+    RunOptions options;
+    options.environment = std::move(environment);
+    return options;
+}
+
+RunOptions with_file_size_limit(rlim_t bytes)
+{
+    RunOptions options;
+    options.file_size_limit = bytes;
+    return options;
+}
+
+class PixhdrCli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("pixhdr-cli-" + std::to_string(::getpid()) + "-" + test->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "work");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Paths inside the test's working folder.
+    fs::path at(const std::string& name) const { return dir_ / "work" / name; }
+    std::vector<std::string> work_entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_ / "work"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    RunResult run(const std::vector<std::string>& args, const RunOptions& options = {}) const
+    {
+        const fs::path out_path = dir_ / "stdout";
+        const fs::path err_path = dir_ / "stderr";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::chdir((dir_ / "work").c_str());
+            ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            if (options.file_size_limit) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::vector<char*> argv{const_cast<char*>(PIXHDR_PATH)};
+            for (const auto& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            std::vector<char*> envp;
+            for (const auto& variable : options.environment)
+                envp.push_back(const_cast<char*>(variable.c_str()));
+            envp.push_back(nullptr);
+            ::execve(PIXHDR_PATH, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        int wait_status = 0;
+        ::waitpid(pid, &wait_status, 0);
+        RunResult result;
+        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        result.out = fixture::read_file(out_path);
+        result.err = fixture::read_file(err_path);
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+void expect_failure(const RunResult& run, int status, const std::string& message)
+{
+    EXPECT_EQ(run.status, status);
+    EXPECT_EQ(run.err, message);
+    EXPECT_EQ(run.out, ascii_banner);
+}
+
+Picture sample_picture() { return fixture::patterned(40, 3, 16); }
+
+TEST_F(PixhdrCli, ConvertsAndPrintsOnlyTheProgressText)
+{
+    const Picture picture = sample_picture();
+    fixture::write_file(at("in.raw"), fixture::raw_file(picture));
+
+    const RunResult result = run({"in.raw", "out.h"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "\n\nConverting... ");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(fixture::read_file(at("out.h")), fixture::expected_header(picture));
+}
+
+TEST_F(PixhdrCli, ReplacesAnExistingOutputAndIgnoresAThirdName)
+{
+    const Picture picture = sample_picture();
+    fixture::write_file(at("in.raw"), fixture::raw_file(picture));
+    fixture::write_file(at("out.h"), std::vector<std::uint8_t>(100000, 'x'));
+
+    EXPECT_EQ(run({"in.raw", "out.h", "third.h", "fourth"}).status, 0);
+    EXPECT_EQ(fixture::read_file(at("out.h")), fixture::expected_header(picture));
+    EXPECT_EQ(work_entries(), (std::vector<std::string>{"in.raw", "out.h"}));
+}
+
+TEST_F(PixhdrCli, AcceptsBytesAfterTheLastRow)
+{
+    const Picture picture = sample_picture();
+    std::vector<std::uint8_t> raw = fixture::raw_file(picture);
+    raw.insert(raw.end(), {1, 2, 3});
+    fixture::write_file(at("in.raw"), raw);
+
+    EXPECT_EQ(run({"in.raw", "out.h"}).status, 0);
+    EXPECT_EQ(fixture::read_file(at("out.h")), fixture::expected_header(picture));
+}
+
+TEST_F(PixhdrCli, NoFileNamePrintsOnlyTheBanner)
+{
+    const RunResult result = run({});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, ascii_banner);
+    EXPECT_TRUE(work_entries().empty());
+}
+
+TEST_F(PixhdrCli, RuleLineFollowsTheTerminalsEncoding)
+{
+    std::string utf8_rule;
+    for (int i = 0; i < 45; ++i)
+        utf8_rule += "\u2500";
+    const RunResult utf8 = run({}, with_environment({"LANG=C.UTF-8"}));
+    EXPECT_NE(utf8.out.find("\n" + utf8_rule + "\n"), std::string::npos) << utf8.out;
+
+    const RunResult cp437 = run({}, with_environment({"LANG=C.UTF-8", "LC_ALL=en_US.CP437"}));
+    EXPECT_NE(cp437.out.find("\n" + std::string(45, '\xC4') + "\n"), std::string::npos);
+
+    EXPECT_EQ(run({}, with_environment({})).out, ascii_banner);
+}
+
+// Input refused before the output is opened: an existing output keeps its bytes,
+// and a missing one is not created.
+TEST_F(PixhdrCli, RefusedInputLeavesTheOutputAlone)
+{
+    const Picture picture = sample_picture();
+    const std::vector<std::uint8_t> valid = fixture::raw_file(picture);
+    const auto with_header = [&](int width, int height, int colors) {
+        Picture shape = picture;
+        shape.width = width;
+        shape.height = height;
+        std::vector<std::uint8_t> raw = fixture::raw_header(shape, colors);
+        raw.resize(raw.size() + 4096, 0);
+        return raw;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> input;
+    };
+    const Case cases[] = {
+        {"empty file", {}},
+        {"five bytes", {'m', 'h', 'w', 'a', 'n'}},
+        {"magic in upper case", fixture::raw_file(picture, "MHWANH")},
+        {"one letter's case", fixture::raw_file(picture, "mhwanH")},
+        {"magic only", {'m', 'h', 'w', 'a', 'n', 'h'}},
+        {"ends inside the palette", {valid.begin(), valid.begin() + 32 + 20}},
+        {"ends inside the pixels", {valid.begin(), valid.end() - 1}},
+        {"claims 32767 x 32767", with_header(32767, 32767, 16)},
+        {"zero width", with_header(0, 2, 16)},
+        {"zero height", with_header(2, 0, 16)},
+        {"no colours", with_header(2, 2, 0)},
+        {"negative width", with_header(0xFFF0, 2, 16)},
+        {"negative colours", with_header(2, 2, 0x8000)},
+        {"palette over 32767 bytes", with_header(2, 2, 10923)},
+    };
+    const std::string previous(5000, 'p');
+    for (const Case& c : cases) {
+        fixture::write_file(at("in.raw"), c.input);
+        fixture::write_file(at("old.h"), {previous.begin(), previous.end()});
+        fs::remove(at("new.h"));
+
+        expect_failure(run({"in.raw", "old.h"}), 3, "Invalid HSI-RAW file.\n");
+        EXPECT_EQ(fixture::read_file(at("old.h")), previous) << c.name;
+        expect_failure(run({"in.raw", "new.h"}), 3, "Invalid HSI-RAW file.\n");
+        EXPECT_FALSE(fs::exists(at("new.h"))) << c.name;
+        EXPECT_EQ(fixture::read_file(at("in.raw")), std::string(c.input.begin(), c.input.end())) << c.name;
+    }
+}
+
+TEST_F(PixhdrCli, InputThatCannotBeOpened)
+{
+    fs::create_directory(at("folder.raw"));
+    for (const char* input : {"missing.raw", "folder.raw"}) {
+        expect_failure(run({input, "out.h"}), 2, "Cannot open input file.\n");
+        EXPECT_FALSE(fs::exists(at("out.h"))) << input;
+    }
+    // Only the input name given: the input is still checked first.
+    expect_failure(run({"missing.raw"}), 2, "Cannot open input file.\n");
+}
+
+TEST_F(PixhdrCli, OutputThatCannotBeOpened)
+{
+    const std::vector<std::uint8_t> raw = fixture::raw_file(sample_picture());
+    fixture::write_file(at("in.raw"), raw);
+    fs::create_directory(at("folder.h"));
+    fs::create_symlink("in.raw", at("link.raw"));
+    fs::create_hard_link(at("in.raw"), at("hard.raw"));
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"in.raw"}, {"in.raw", "no/such/folder/out.h"}, {"in.raw", "folder.h"},
+             {"in.raw", "in.raw"}, {"in.raw", "./in.raw"}, {"in.raw", "link.raw"},
+             {"link.raw", "in.raw"}, {"in.raw", "hard.raw"}}) {
+        expect_failure(run(args), 4, "Cannot open output file.\n");
+        EXPECT_EQ(fixture::read_file(at("in.raw")), std::string(raw.begin(), raw.end()));
+    }
+    EXPECT_EQ(work_entries(), (std::vector<std::string>{"folder.h", "hard.raw", "in.raw", "link.raw"}));
+    EXPECT_TRUE(fs::is_empty(at("folder.h")));
+}
+
+TEST_F(PixhdrCli, FailedWritesAreReported)
+{
+    fixture::write_file(at("in.raw"), fixture::raw_file(fixture::patterned(300, 300, 256)));
+
+    // A full device: reported, and the device is not removed.
+    const RunResult full = run({"in.raw", "/dev/full"});
+    EXPECT_EQ(full.status, 4);
+    EXPECT_EQ(full.err, "Cannot write output file.\n");
+    EXPECT_EQ(full.out, "\n\nConverting... " + ascii_banner);
+    EXPECT_TRUE(fs::exists("/dev/full"));
+
+    // A regular file that cannot grow past 64 KiB: the partial header is removed.
+    const RunResult limited = run({"in.raw", "out.h"}, with_file_size_limit(65536));
+    EXPECT_EQ(limited.status, 4);
+    EXPECT_EQ(limited.err, "Cannot write output file.\n");
+    EXPECT_FALSE(fs::exists(at("out.h")));
+}
+
+// A pipe cannot be measured in advance: a short read stops the run and takes back the output.
+TEST_F(PixhdrCli, PipeInput)
+{
+    const Picture picture = sample_picture();
+    const std::vector<std::uint8_t> raw = fixture::raw_file(picture);
+    ASSERT_EQ(::mkfifo(at("pipe.raw").c_str(), 0600), 0);
+
+    const auto feed = [&](std::size_t bytes) {
+        return std::thread([this, &raw, bytes] {
+            fixture::write_file(at("pipe.raw"), {raw.begin(), raw.begin() + static_cast<long>(bytes)});
+        });
+    };
+
+    std::thread whole = feed(raw.size());
+    const RunResult complete = run({"pipe.raw", "out.h"});
+    whole.join();
+    EXPECT_EQ(complete.status, 0);
+    EXPECT_EQ(fixture::read_file(at("out.h")), fixture::expected_header(picture));
+
+    for (const std::size_t cut : {std::size_t{10}, std::size_t{32 + 30}, raw.size() - 41, raw.size() - 1}) {
+        fs::remove(at("out.h"));
+        std::thread part = feed(cut);
+        const RunResult result = run({"pipe.raw", "out.h"});
+        part.join();
+        EXPECT_EQ(result.status, 3) << cut;
+        EXPECT_EQ(result.err, "Invalid HSI-RAW file.\n") << cut;
+        EXPECT_FALSE(fs::exists(at("out.h"))) << cut;
+    }
+}
+
+}  // namespace
