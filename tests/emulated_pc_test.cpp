@@ -1,0 +1,140 @@
+#include "dos_keys.h"
+#include "emulated_pc.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using emulated_pc::DacRegister;
+using emulated_pc::Machine;
+
+TEST(EmulatedPc, GraphicsModeClearsTheScreenAndLoadsTheDefaultPalette)
+{
+    Machine pc;
+    const unsigned char white[] = {63, 63, 63, 63, 63, 63};
+    pc.set_video_mode(0x13);
+    pc.store(100, 5);
+    pc.load_dac_block(0, 2, white);
+    pc.set_video_mode(0x13);
+
+    EXPECT_EQ(pc.display()[100], 0);
+    const auto& dac = pc.dac();
+    EXPECT_EQ(dac[0], (DacRegister{0, 0, 0}));
+    EXPECT_EQ(dac[1], (DacRegister{0, 0, 42}));
+    EXPECT_EQ(dac[6], (DacRegister{42, 21, 0}));    // brown, not dark yellow
+    EXPECT_EQ(dac[14], (DacRegister{63, 63, 21}));
+    EXPECT_EQ(dac[16], (DacRegister{0, 0, 0}));     // grey ramp from black...
+    EXPECT_EQ(dac[23], (DacRegister{24, 24, 24}));
+    EXPECT_EQ(dac[31], (DacRegister{63, 63, 63}));  // ...to white
+    EXPECT_EQ(dac[32], (DacRegister{0, 0, 63}));
+    EXPECT_EQ(dac[247], (DacRegister{11, 12, 16}));
+    for (int reg = 248; reg < 256; ++reg)
+        EXPECT_EQ(dac[static_cast<std::size_t>(reg)], (DacRegister{0, 0, 0})) << reg;
+}
+
+TEST(EmulatedPc, TextModeBlanksTheScreen)
+{
+    Machine pc;
+    pc.set_video_mode(0x13);
+    EXPECT_TRUE(pc.shows_graphics());
+    pc.set_video_mode(0x03);
+    EXPECT_FALSE(pc.shows_graphics());
+}
+
+TEST(EmulatedPc, DacBlockStopsAtTheLastRegisterAndKeepsSixBits)
+{
+    Machine pc;
+    std::vector<unsigned char> rgb(300 * 3, 0xFF);
+    pc.load_dac_block(250, 300, rgb.data());
+    EXPECT_EQ(pc.dac()[255], (DacRegister{63, 63, 63}));
+    EXPECT_EQ(pc.dac()[249], emulated_pc::vga_default_palette[249]);
+}
+
+TEST(EmulatedPc, StoresPastTheShownBytesChangeNothing)
+{
+    Machine pc;
+    pc.set_video_mode(0x13);
+    pc.take_screen_change();
+    pc.store(64000, 9);
+    pc.store(65535, 9);
+    EXPECT_FALSE(pc.take_screen_change());
+    pc.store(63999, 9);
+    EXPECT_EQ(pc.display()[63999], 9);
+    EXPECT_TRUE(pc.take_screen_change());
+    EXPECT_FALSE(pc.take_screen_change());
+}
+
+TEST(EmulatedPc, SixBitValuesSpreadOverEightBits)
+{
+    EXPECT_EQ(emulated_pc::to_8bit(0), 0);
+    EXPECT_EQ(emulated_pc::to_8bit(1), 4);
+    EXPECT_EQ(emulated_pc::to_8bit(32), 130);
+    EXPECT_EQ(emulated_pc::to_8bit(48), 195);
+    EXPECT_EQ(emulated_pc::to_8bit(63), 255);
+    EXPECT_EQ(emulated_pc::to_argb({63, 32, 0}), 0xFFFF8200u);
+}
+
+TEST(EmulatedPc, ConsoleInputHandsOutBytesInOrder)
+{
+    Machine pc;
+    EXPECT_FALSE(pc.key_waiting());
+    const std::uint8_t bytes[] = {0, 0x4B, 'a'};
+    pc.queue_key_bytes(bytes);
+    EXPECT_EQ(pc.read_key(), 0);
+    EXPECT_TRUE(pc.key_waiting());  // the scan code stays queued
+    EXPECT_EQ(pc.read_key(), 0x4B);
+    EXPECT_EQ(pc.read_key(), 'a');
+    EXPECT_FALSE(pc.key_waiting());
+}
+
+std::vector<std::uint8_t> bytes_of(dos_keys::Bytes bytes)
+{
+    return {bytes.view().begin(), bytes.view().end()};
+}
+
+TEST(DosKeys, NamedKeys)
+{
+    using dos_keys::Key;
+    const std::pair<Key, std::vector<std::uint8_t>> cases[] = {
+        {Key::enter, {13}},           {Key::escape, {27}},          {Key::backspace, {8}},
+        {Key::tab, {9}},              {Key::up, {0, 0x48}},         {Key::down, {0, 0x50}},
+        {Key::left, {0, 0x4B}},       {Key::right, {0, 0x4D}},      {Key::home, {0, 0x47}},
+        {Key::end, {0, 0x4F}},        {Key::insert, {0, 0x52}},     {Key::del, {0, 0x53}},
+        {Key::page_up, {0, 0x49}},    {Key::page_down, {0, 0x51}},  {Key::f1, {0, 0x3B}},
+        {Key::f10, {0, 0x44}},        {Key::f11, {0, 0x85}},        {Key::f12, {0, 0x86}},
+    };
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(bytes_of(dos_keys::for_key(key)), expected) << static_cast<int>(key);
+}
+
+TEST(DosKeys, CharactersAsTyped)
+{
+    struct Case {
+        char key;
+        dos_keys::Modifiers modifiers;
+        std::vector<std::uint8_t> expected;
+    };
+    const Case cases[] = {
+        {'a', {}, {'a'}},
+        {'a', {.shift = true}, {'A'}},
+        {'a', {.caps_lock = true}, {'A'}},
+        {'a', {.shift = true, .caps_lock = true}, {'a'}},
+        {'a', {.ctrl = true}, {1}},
+        {'z', {.ctrl = true}, {26}},
+        {'c', {.shift = true, .ctrl = true}, {3}},
+        {'7', {}, {'7'}},
+        {'7', {.caps_lock = true}, {'7'}},
+        {'1', {.shift = true}, {'!'}},
+        {'/', {.shift = true}, {'?'}},
+        {' ', {}, {' '}},
+        {'\x7F', {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bytes_of(dos_keys::for_character(c.key, c.modifiers)), c.expected)
+            << "'" << c.key << "' shift " << c.modifiers.shift << " ctrl " << c.modifiers.ctrl << " caps "
+            << c.modifiers.caps_lock;
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "dos_keys.h"
+
+#include <string_view>
+
+namespace dos_keys {
+
+namespace {
+
+struct KeyBytes {
+    Key key;
+    bool extended;
+    std::uint8_t code;  // character code, or scan code of an extended key
+};
+
+constexpr KeyBytes key_table[] = {
+    {Key::enter, false, 13},     {Key::escape, false, 27},    {Key::backspace, false, 8},
+    {Key::tab, false, 9},        {Key::up, true, 0x48},       {Key::down, true, 0x50},
+    {Key::left, true, 0x4B},     {Key::right, true, 0x4D},    {Key::home, true, 0x47},
+    {Key::end, true, 0x4F},      {Key::insert, true, 0x52},   {Key::del, true, 0x53},
+    {Key::page_up, true, 0x49},  {Key::page_down, true, 0x51}, {Key::f1, true, 0x3B},
+    {Key::f2, true, 0x3C},       {Key::f3, true, 0x3D},       {Key::f4, true, 0x3E},
+    {Key::f5, true, 0x3F},       {Key::f6, true, 0x40},       {Key::f7, true, 0x41},
+    {Key::f8, true, 0x42},       {Key::f9, true, 0x43},       {Key::f10, true, 0x44},
+    {Key::f11, true, 0x85},      {Key::f12, true, 0x86},
+};
+
+// The US layout's Shift row: the character above each unshifted one.
+constexpr std::string_view unshifted_symbols = "`1234567890-=[]\\;',./";
+constexpr std::string_view shifted_symbols = "~!@#$%^&*()_+{}|:\"<>?";
+
+char shifted(char c)
+{
+    const auto at = unshifted_symbols.find(c);
+    return at == std::string_view::npos ? c : shifted_symbols[at];
+}
+
+}  // namespace
+
+Bytes Bytes::extended(std::uint8_t scan_code)
+{
+    Bytes bytes;
+    bytes.bytes_[0] = 0;
+    bytes.bytes_[1] = scan_code;
+    bytes.count_ = 2;
+    return bytes;
+}
+
+Bytes for_key(Key key)
+{
+    for (const KeyBytes& entry : key_table) {
+        if (entry.key == key)
+            return entry.extended ? Bytes::extended(entry.code) : Bytes(entry.code);
+    }
+    return {};
+}
+
+Bytes for_character(char unshifted, Modifiers modifiers)
+{
+    if (unshifted < ' ' || unshifted > '~')
+        return {};
+    const bool letter = unshifted >= 'a' && unshifted <= 'z';
+    if (letter && modifiers.ctrl)
+        return Bytes(static_cast<std::uint8_t>(unshifted - 'a' + 1));
+    if (letter && modifiers.shift != modifiers.caps_lock)
+        return Bytes(static_cast<std::uint8_t>(unshifted - 'a' + 'A'));
+    if (!letter && modifiers.shift)
+        return Bytes(static_cast<std::uint8_t>(shifted(unshifted)));
+    return Bytes(static_cast<std::uint8_t>(unshifted));
+}
+
+}  // namespace dos_keys

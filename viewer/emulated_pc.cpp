@@ -1,0 +1,57 @@
+#include "emulated_pc.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace emulated_pc {
+
+Machine::Machine() : dac_(vga_default_palette) {}
+
+void Machine::set_video_mode(std::uint8_t mode)
+{
+    mode_ = mode;
+    if (mode == graphics_mode) {
+        display_.fill(0);
+        dac_ = vga_default_palette;
+    }
+    screen_changed_ = true;
+}
+
+void Machine::load_dac_block(std::uint16_t first, std::uint16_t count, const unsigned char* rgb)
+{
+    const int end = std::min(int{first} + int{count}, dac_registers);
+    for (int reg = first; reg < end; ++reg, rgb += 3)
+        dac_[static_cast<std::size_t>(reg)] = {static_cast<std::uint8_t>(rgb[0] & 0x3F),
+                                               static_cast<std::uint8_t>(rgb[1] & 0x3F),
+                                               static_cast<std::uint8_t>(rgb[2] & 0x3F)};
+    screen_changed_ = true;
+}
+
+void Machine::store(std::uint16_t offset, std::uint8_t index)
+{
+    if (offset >= display_bytes)
+        return;
+    display_[offset] = index;
+    screen_changed_ = true;
+}
+
+void Machine::queue_key_bytes(std::span<const std::uint8_t> bytes)
+{
+    keys_.insert(keys_.end(), bytes.begin(), bytes.end());
+}
+
+std::uint8_t Machine::read_key()
+{
+    if (keys_.empty())
+        return 0;
+    const std::uint8_t byte = keys_.front();
+    keys_.pop_front();
+    return byte;
+}
+
+bool Machine::take_screen_change()
+{
+    return std::exchange(screen_changed_, false);
+}
+
+}  // namespace emulated_pc

@@ -1,0 +1,81 @@
+// The state of an emulated PC's screen and keyboard, as the viewer's PC services see it:
+// 64000 bytes of mode-13h display memory, the 256 registers of the VGA DAC, the video
+// mode and the queue of bytes that the DOS console input hands out. A platform shows this
+// state somewhere (a window, a terminal) and feeds it keys; the rules of the PC live here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+
+namespace emulated_pc {
+
+constexpr int screen_width = 320;
+constexpr int screen_height = 200;
+constexpr std::size_t display_bytes = std::size_t{screen_width} * screen_height;
+constexpr int dac_registers = 256;
+
+constexpr std::uint8_t graphics_mode = 0x13;
+constexpr std::uint8_t text_mode = 0x03;
+
+struct DacRegister {
+    std::uint8_t red = 0;    // 0-63
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const DacRegister&, const DacRegister&) = default;
+};
+
+// What the VGA BIOS loads into the DAC when it sets mode 13h.
+extern const std::array<DacRegister, dac_registers> vga_default_palette;
+
+// The DAC's 6-bit values spread over 0-255, so that 0 stays black and 63 becomes full.
+constexpr std::uint8_t to_8bit(std::uint8_t six_bit)
+{
+    return static_cast<std::uint8_t>(six_bit << 2 | six_bit >> 4);
+}
+
+constexpr std::uint32_t to_argb(DacRegister r)
+{
+    return 0xFF000000u | std::uint32_t{to_8bit(r.red)} << 16 | std::uint32_t{to_8bit(r.green)} << 8 |
+           to_8bit(r.blue);
+}
+
+class Machine {
+public:
+    Machine();
+
+    // Mode 13h clears display memory to 0 and loads the default palette. Any other mode
+    // blanks the screen: nothing of display memory is shown.
+    void set_video_mode(std::uint8_t mode);
+    std::uint8_t video_mode() const { return mode_; }
+    bool shows_graphics() const { return mode_ == graphics_mode; }
+
+    // Registers past the last one are not there; values are kept to 6 bits as a DAC does.
+    void load_dac_block(std::uint16_t first, std::uint16_t count, const unsigned char* rgb);
+    const std::array<DacRegister, dac_registers>& dac() const { return dac_; }
+
+    // Offsets past the 64000 shown bytes change nothing on screen and are dropped.
+    void store(std::uint16_t offset, std::uint8_t index);
+    std::span<const std::uint8_t, display_bytes> display() const { return display_; }
+
+    // The console input: bytes as DOS delivers them, first in, first out.
+    void queue_key_bytes(std::span<const std::uint8_t> bytes);
+    bool key_waiting() const { return !keys_.empty(); }
+    std::uint8_t read_key();  // 0 when nothing is queued; callers test key_waiting() first
+    std::size_t queued_key_bytes() const { return keys_.size(); }
+
+    // True once after anything visible changed (mode, DAC or display memory), so that a
+    // platform presents only when there is something new to show.
+    bool take_screen_change();
+
+private:
+    std::uint8_t mode_ = text_mode;
+    std::array<DacRegister, dac_registers> dac_;
+    std::array<std::uint8_t, display_bytes> display_{};
+    std::deque<std::uint8_t> keys_;
+    bool screen_changed_ = true;
+};
+
+}  // namespace emulated_pc

@@ -1,0 +1,28 @@
+// An in-memory PC for tests: the PC services over an emulated machine that the test can
+// inspect, with a log of the calls made and keys that arrive after a number of polls.
+#pragma once
+
+#include "emulated_pc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace memory_pc {
+
+emulated_pc::Machine& machine();
+
+// The service calls in order: "set_video_mode 0x13", "load_dac_block 0 16",
+// "store x9216" (a run of stores), "key_waiting x3" (a run of polls), "read_key".
+const std::vector<std::string>& calls();
+
+// Stores whose offset lies past the 64000 bytes of display memory.
+int stores_outside_display();
+
+// The bytes become waiting once the program has tested the status `polls` times.
+void keys_arrive_after_polls(int polls, std::vector<std::uint8_t> bytes);
+
+// A fresh machine, log and key schedule.
+void reset();
+
+}  // namespace memory_pc
