@@ -1,0 +1,161 @@
+"""What the screen tests share: the expected VGA screen of an HSI Raw picture, XWD
+screenshots, and an Xvfb server whose processes are all ended on every way out."""
+import os
+import struct
+import subprocess
+import time
+
+SCREEN_W, SCREEN_H = 320, 200
+LOGICAL_H = 240
+BLACK = (0, 0, 0)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# ---------------------------------------------------------------- the picture and screen
+
+def read_raw(path):
+    data = open(path, "rb").read()
+    width, height, colours = struct.unpack(">hhh", data[8:14])
+    palette_end = 32 + colours * 3
+    palette = [tuple(b >> 2 for b in data[32 + i * 3:35 + i * 3]) for i in range(colours)]
+    pixels = data[palette_end:palette_end + width * height]
+    return width, height, palette, pixels
+
+
+def to_8bit(v):
+    return (v << 2) | (v >> 4)
+
+
+def expected_screen(raw_path):
+    """The 320 x 200 colours a VGA screen shows: the picture centred, index 0 elsewhere."""
+    width, height, palette, pixels = read_raw(raw_path)
+    colour = [tuple(to_8bit(v) for v in entry) for entry in palette]
+    left, top = (SCREEN_W - width) // 2, (SCREEN_H - height) // 2
+    screen = [[colour[0]] * SCREEN_W for _ in range(SCREEN_H)]
+    for y in range(height):
+        for x in range(width):
+            screen[top + y][left + x] = colour[pixels[y * width + x]]
+    return screen
+
+
+def read_xwd(data):
+    """(width, height, pixel(x, y) -> (r, g, b)) of a 24/32-bit TrueColor XWD dump."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
+    ncolors = fields[19]
+    check(bits_per_pixel == 32, "expected a 32-bit screenshot, got %d bits" % bits_per_pixel)
+    start = header_size + ncolors * 12
+    order = "<" if byte_order == 0 else ">"
+
+    def shift(mask):
+        return (mask & -mask).bit_length() - 1
+
+    shifts = [shift(m) for m in (red_mask, green_mask, blue_mask)]
+
+    def pixel(x, y):
+        (value,) = struct.unpack_from(order + "I", data, start + y * bytes_per_line + x * 4)
+        return tuple((value >> s) & 0xFF for s in shifts)
+
+    return width, height, pixel
+
+
+def compare_window(shot, screen):
+    """Mismatches between a window screenshot and the expected screen, or None."""
+    width, height, pixel = read_xwd(shot)
+    # The 4:3 screen at a whole-number scale, centred, with black bars where the window's
+    # shape differs.
+    scale = min(width // SCREEN_W, height // LOGICAL_H)
+    if scale < 1:
+        return "window is %d x %d, smaller than the screen" % (width, height)
+    left = (width - SCREEN_W * scale) // 2
+    top = (height - LOGICAL_H * scale) // 2
+    for corner in ((0, 0), (width - 1, height - 1)):
+        if pixel(*corner) != BLACK:
+            return "window corner %s is %s, not black" % (corner, pixel(*corner))
+    wrong = []
+    for y in range(SCREEN_H):
+        # Each screen row is 1.2 times as tall as a column is wide.
+        wy = top + int((y + 0.5) * LOGICAL_H * scale / SCREEN_H)
+        for x in range(SCREEN_W):
+            got = pixel(left + int((x + 0.5) * scale), wy)
+            if got != screen[y][x]:
+                wrong.append((x, y, got, screen[y][x]))
+    if wrong:
+        return "%d of 64000 pixels differ, first at %s" % (len(wrong), wrong[0])
+    return None
+
+
+def compare_frame(shot, screen):
+    """Mismatches between an unscaled 320 x 200 screenshot and the expected screen, or None."""
+    width, height, pixel = read_xwd(shot)
+    if (width, height) != (SCREEN_W, SCREEN_H):
+        return "frame is %d x %d" % (width, height)
+    wrong = [(x, y, pixel(x, y), screen[y][x])
+             for y in range(SCREEN_H) for x in range(SCREEN_W) if pixel(x, y) != screen[y][x]]
+    if wrong:
+        return "%d of 64000 pixels differ, first at %s" % (len(wrong), wrong[0])
+    return None
+
+
+# ---------------------------------------------------------------- processes
+
+class Session:
+    """An X server and the processes started on it, all ended on every way out."""
+
+    def __init__(self):
+        self.processes = []
+        read_end, write_end = os.pipe()
+        self.xvfb = self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                "-noreset", "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 10
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), "Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number.strip().decode())
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("SDL_VIDEODRIVER", None)
+
+    def start(self, command, **options):
+        options.setdefault("stdout", subprocess.DEVNULL)
+        options.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(command, **options)
+        self.processes.append(process)
+        return process
+
+    def run(self, *command):
+        return subprocess.run(command, env=self.env, capture_output=True, timeout=20)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def wait_for_exit(process, seconds):
+    try:
+        return process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        raise Failure("pixview still running %s s later" % seconds)

@@ -1,0 +1,91 @@
+// The PC services on a real PC under DOS: the BIOS video service, VGA display memory at
+// segment A000h and the DOS console input, called through software interrupts.
+//
+// Built as 16-bit code by g++ (-m16) with no standard library. In a .COM program
+// CS = DS = ES = SS, so a near pointer is the offset that ES:DX needs.
+#include "pc_services.h"
+
+namespace {
+
+constexpr uint16_t video_segment = 0xA000;
+
+uint16_t offset_of(const void* pointer)
+{
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+// Some BIOSes change registers they do not return anything in; the compiler is told so.
+uint16_t dos_call(uint16_t ax)
+{
+    asm volatile("int $0x21" : "+a"(ax) : : "bx", "cx", "dx", "si", "di", "cc", "memory");
+    return ax;
+}
+
+}  // namespace
+
+namespace pc {
+
+VideoMemory video_ptr;
+
+void set_video_mode(uint8_t mode)
+{
+    uint16_t ax = mode;  // AH = 00h, AL = mode
+    asm volatile("int $0x10" : "+a"(ax) : : "bx", "cx", "dx", "si", "di", "cc", "memory");
+}
+
+void load_dac_block(uint16_t first, uint16_t count, const unsigned char* rgb)
+{
+    uint16_t ax = 0x1012;
+    uint16_t dx = offset_of(rgb);
+    asm volatile("int $0x10"
+                 : "+a"(ax), "+b"(first), "+c"(count), "+d"(dx)
+                 :
+                 : "si", "di", "cc", "memory");
+}
+
+// g++ has no far pointers in C++: ES is pointed at display memory for the one store and
+// put back at once, since the compiler's string instructions rely on ES = DS.
+void VideoMemory::store(uint16_t offset, uint8_t index)
+{
+    asm volatile("pushw %%es\n\t"
+                 "movw %w[segment], %%es\n\t"
+                 "movb %b[index], %%es:(%k[offset])\n\t"
+                 "popw %%es"
+                 :
+                 : [segment] "r"(video_segment), [index] "q"(index), [offset] "r"(uint32_t{offset})
+                 : "memory");
+}
+
+bool key_waiting()
+{
+    return (dos_call(0x0B00) & 0xFF) == 0xFF;  // AH = 0Bh: AL = FFh when a character waits
+}
+
+uint8_t read_key()
+{
+    return static_cast<uint8_t>(dos_call(0x0700) & 0xFF);  // AH = 07h: AL = the character
+}
+
+}  // namespace pc
+
+// g++ may turn loops and copies into calls of these even in freestanding code.
+extern "C" {
+
+void* memset(void* destination, int value, unsigned int count)
+{
+    auto* bytes = static_cast<unsigned char*>(destination);
+    for (unsigned int i = 0; i < count; ++i)
+        bytes[i] = static_cast<unsigned char>(value);
+    return destination;
+}
+
+void* memcpy(void* destination, const void* source, unsigned int count)
+{
+    auto* to = static_cast<unsigned char*>(destination);
+    const auto* from = static_cast<const unsigned char*>(source);
+    for (unsigned int i = 0; i < count; ++i)
+        to[i] = from[i];
+    return destination;
+}
+
+}
