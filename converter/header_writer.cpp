@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -14,33 +15,38 @@ constexpr std::size_t buffer_size = 256 * 1024;
 constexpr std::size_t values_per_line = 30;
 constexpr int palette_entries_per_line = 5;
 
-// A pixel's text "%d," is at most four characters. It is copied as four bytes whatever its
-// length, so the buffer always keeps room for a whole line of the longest values.
-struct PixelText {
-    std::array<char, 4> chars{};
-    std::uint8_t length = 0;
-};
-
-constexpr std::array<PixelText, 256> make_pixel_texts()
+// A pixel's text "%d," is at most four characters. Each table entry holds them in its low
+// 32 bits, in memory order, and their count above: one load gives both, and the text is
+// stored as four bytes whatever its length, so the buffer always keeps room for a whole line
+// of the longest values.
+constexpr std::array<std::uint64_t, 256> make_pixel_texts()
 {
-    std::array<PixelText, 256> texts{};
+    std::array<std::uint64_t, 256> texts{};
     for (int value = 0; value < 256; ++value) {
-        PixelText& text = texts[static_cast<std::size_t>(value)];
+        std::array<char, 4> chars{};
         std::size_t n = 0;
         if (value >= 100)
-            text.chars[n++] = static_cast<char>('0' + value / 100);
+            chars[n++] = static_cast<char>('0' + value / 100);
         if (value >= 10)
-            text.chars[n++] = static_cast<char>('0' + value / 10 % 10);
-        text.chars[n++] = static_cast<char>('0' + value % 10);
-        text.chars[n++] = ',';
-        text.length = static_cast<std::uint8_t>(n);
+            chars[n++] = static_cast<char>('0' + value / 10 % 10);
+        chars[n++] = static_cast<char>('0' + value % 10);
+        chars[n++] = ',';
+        texts[static_cast<std::size_t>(value)] = std::bit_cast<std::uint32_t>(chars) | std::uint64_t{n} << 32;
     }
     return texts;
 }
 
-constexpr std::array<PixelText, 256> pixel_texts = make_pixel_texts();
+constexpr std::array<std::uint64_t, 256> pixel_texts = make_pixel_texts();
 
-constexpr std::size_t line_room = values_per_line * sizeof(PixelText::chars) + 1;
+char* put_pixel(char* cursor, std::uint8_t value)
+{
+    const std::uint64_t entry = pixel_texts[value];
+    const auto chars = static_cast<std::uint32_t>(entry);
+    std::memcpy(cursor, &chars, sizeof chars);
+    return cursor + (entry >> 32);
+}
+
+constexpr std::size_t line_room = values_per_line * sizeof(std::uint32_t) + 1;
 
 }  // namespace
 
@@ -110,15 +116,54 @@ void HeaderWriter::write_values(std::span<const std::uint8_t> values)
         const std::size_t count = std::min(values.size(), values_per_line);
         make_room(line_room);
         char* cursor = buffer_.data() + used_;
-        for (const std::uint8_t value : values.first(count)) {
-            const PixelText& text = pixel_texts[value];
-            std::memcpy(cursor, text.chars.data(), text.chars.size());
-            cursor += text.length;
-        }
+        if (count == values_per_line)
+            cursor = put_full_line(cursor, values.data());
+        else
+            cursor = put_values(cursor, values.first(count));
         *cursor++ = '\n';
         used_ = static_cast<std::size_t>(cursor - buffer_.data());
         values = values.subspan(count);
     }
+}
+
+// Full lines are most of the text. Pictures have large areas of one colour, so a line of
+// 30 equal values is copied whole from the last such line made; any other is formatted with
+// a fixed count that the compiler unrolls.
+char* HeaderWriter::put_full_line(char* cursor, const std::uint8_t* values)
+{
+    if (!is_uniform_line(values)) {
+#pragma GCC unroll 30
+        for (std::size_t i = 0; i < values_per_line; ++i)
+            cursor = put_pixel(cursor, values[i]);
+        return cursor;
+    }
+    if (uniform_line_value_ != values[0]) {
+        uniform_line_value_ = values[0];
+        uniform_line_length_ = static_cast<std::size_t>(
+            put_values(uniform_line_.data(), {values, values_per_line}) - uniform_line_.data());
+    }
+    std::memcpy(cursor, uniform_line_.data(), uniform_line_length_);
+    return cursor + uniform_line_length_;
+}
+
+char* HeaderWriter::put_values(char* cursor, std::span<const std::uint8_t> values)
+{
+    for (const std::uint8_t value : values)
+        cursor = put_pixel(cursor, value);
+    return cursor;
+}
+
+// Compares the 30 bytes as four overlapping words with the first byte repeated.
+bool HeaderWriter::is_uniform_line(const std::uint8_t* values)
+{
+    static_assert(values_per_line == 30);
+    const std::uint64_t repeated = values[0] * 0x0101010101010101ull;
+    std::uint64_t words[4];
+    std::memcpy(&words[0], values, 8);
+    std::memcpy(&words[1], values + 8, 8);
+    std::memcpy(&words[2], values + 16, 8);
+    std::memcpy(&words[3], values + 22, 8);
+    return ((words[0] ^ repeated) | (words[1] ^ repeated) | (words[2] ^ repeated) | (words[3] ^ repeated)) == 0;
 }
 
 void HeaderWriter::append(std::string_view text)

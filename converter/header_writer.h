@@ -5,6 +5,7 @@
 
 #include "raw_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -35,6 +36,9 @@ public:
 private:
     void write_palette(std::span<const std::uint8_t> palette);
     void write_values(std::span<const std::uint8_t> values);
+    char* put_full_line(char* cursor, const std::uint8_t* values);
+    static char* put_values(char* cursor, std::span<const std::uint8_t> values);
+    static bool is_uniform_line(const std::uint8_t* values);
     void append(std::string_view text);
     void append_number(int value);
     void make_room(std::size_t bytes);
@@ -44,6 +48,11 @@ private:
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     bool write_failed_ = false;
+
+    // The text of the last line of 30 equal values, kept for the next such line.
+    std::array<char, 30 * 4 + 4> uniform_line_{};
+    std::size_t uniform_line_length_ = 0;
+    int uniform_line_value_ = -1;
 };
 
 }  // namespace pixhdr

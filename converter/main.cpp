@@ -62,7 +62,10 @@ std::FILE* open_input(const char* path)
     std::error_code error;
     if (fs::is_directory(path, error))
         return nullptr;
-    return std::fopen(path, "rb");
+    std::FILE* input = std::fopen(path, "rb");
+    if (input != nullptr)
+        std::setvbuf(input, nullptr, _IOFBF, 256 * 1024);
+    return input;
 }
 
 // A regular file that is shorter than its header announces is refused before anything is

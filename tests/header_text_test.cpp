@@ -142,6 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.colors) + "colours";
     });
 
+// Lines of 30 equal values take a shortcut; lines that differ from that in one place must not.
+TEST(HeaderText, LinesOfEqualValuesAndNearMisses)
+{
+    Picture picture = fixture::patterned(60, 16, 256);  // 32 lines of 30
+    picture.pixels.clear();
+    const auto add_line = [&](std::uint8_t value, int odd_position = -1) {
+        for (int i = 0; i < 30; ++i)
+            picture.pixels.push_back(i == odd_position ? static_cast<std::uint8_t>(value ^ 1) : value);
+    };
+    for (const int odd : {-1, 0, 7, 8, 21, 22, 29}) {  // every word of the comparison
+        add_line(200);
+        add_line(7);
+        add_line(7, odd);  // right after a line of the same value
+    }
+    for (const int value : {0, 9, 10, 99, 100, 255, 255, 0, 0, 0, 1})
+        add_line(static_cast<std::uint8_t>(value));
+    ASSERT_EQ(picture.pixels.size(), 60u * 16u);
+    EXPECT_EQ(convert(picture), fixture::expected_header(picture));
+}
+
 // The layouts that are easy to get wrong, written out.
 TEST(HeaderText, PixelLinesAtTheEdges)
 {
