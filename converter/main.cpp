@@ -3,15 +3,15 @@
 // One straight pass: validate the whole input header and palette before the output is
 // opened, then stream the pixels row by row. Every failure prints one line on standard
 // error, the usage banner on standard output, and ends with its own status.
+#include "conversion.h"
 #include "header_writer.h"
-#include "raw_reader.h"
 #include "usage_banner.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -68,15 +68,18 @@ std::FILE* open_input(const char* path)
     return input;
 }
 
-// A regular file that is shorter than its header announces is refused before anything is
-// written. Pipes and devices cannot be measured; a short read catches them later.
-bool is_truncated(const char* path, const pixhdr::RawHeader& header)
+// A regular file's size is known before reading, so that one shorter than its header
+// announces is refused before anything is written. Pipes and devices cannot be measured;
+// a short read catches them later.
+std::optional<std::uint64_t> size_if_regular(const char* path)
 {
     std::error_code error;
     if (!fs::is_regular_file(path, error))
-        return false;
+        return std::nullopt;
     const auto size = fs::file_size(path, error);
-    return !error && size < pixhdr::complete_file_size(header);
+    if (error)
+        return std::nullopt;
+    return size;
 }
 
 // Opening the input itself for writing would truncate the picture before its rows are read.
@@ -99,15 +102,9 @@ int main(int argc, char** argv)
     if (input == nullptr)
         fail(cannot_open_input, "Cannot open input file.\n");
 
-    const pixhdr::RawHeader header = pixhdr::read_header(input);
-    if (!pixhdr::has_raw_magic(header) || !pixhdr::has_usable_dimensions(header) ||
-        is_truncated(input_path, header))
+    const auto head = pixhdr::read_picture_head(input, size_if_regular(input_path));
+    if (!head)
         fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
-
-    std::vector<std::uint8_t> palette;
-    if (!pixhdr::read_palette(input, header.colors, palette))
-        fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(header.width));
 
     if (output_path == nullptr || names_the_input(output_path, input_path))
         fail(cannot_write_output, "Cannot open output file.\n");
@@ -117,16 +114,14 @@ int main(int argc, char** argv)
     open_output_path = output_path;
 
     pixhdr::HeaderWriter writer(open_output);
-    writer.write_preamble(header, palette);
+    writer.write_preamble(head->header, head->palette);
     std::fputs("\n\nConverting... ", stdout);
     std::fflush(stdout);
 
-    for (int y = 0; y < header.height; ++y) {
-        if (!pixhdr::read_row(input, row))
-            fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
-        writer.write_row(row, y + 1 == header.height);
-        if (writer.failed())
-            fail(cannot_write_output, "Cannot write output file.\n");
+    switch (pixhdr::convert_rows(input, head->header, writer)) {
+    case pixhdr::RowsResult::input_ended: fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
+    case pixhdr::RowsResult::write_failed: fail(cannot_write_output, "Cannot write output file.\n");
+    case pixhdr::RowsResult::written: break;
     }
 
     const bool written = writer.finish();

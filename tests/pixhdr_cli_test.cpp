@@ -228,12 +228,34 @@ TEST_F(PixhdrCli, RefusedInputLeavesTheOutputAlone)
     }
 }
 
+// Every prefix of a small picture, from empty to one byte short, is refused before an
+// output exists; the whole file converts.
+TEST_F(PixhdrCli, EveryPrefixOfAPictureIsRefused)
+{
+    const Picture picture = fixture::patterned(5, 3, 4);
+    const std::vector<std::uint8_t> raw = fixture::raw_file(picture);
+    for (std::size_t length = 0; length < raw.size(); ++length) {
+        fixture::write_file(at("in.raw"), {raw.begin(), raw.begin() + static_cast<long>(length)});
+        const RunResult result = run({"in.raw", "out.h"});
+        EXPECT_EQ(result.status, 3) << length << " bytes";
+        EXPECT_EQ(result.err, "Invalid HSI-RAW file.\n") << length << " bytes";
+        EXPECT_FALSE(fs::exists(at("out.h"))) << length << " bytes";
+    }
+    fixture::write_file(at("in.raw"), raw);
+    EXPECT_EQ(run({"in.raw", "out.h"}).status, 0);
+    EXPECT_EQ(fixture::read_file(at("out.h")), fixture::expected_header(picture));
+}
+
 TEST_F(PixhdrCli, InputThatCannotBeOpened)
 {
     fs::create_directory(at("folder.raw"));
     for (const char* input : {"missing.raw", "folder.raw"}) {
         expect_failure(run({input, "out.h"}), 2, "Cannot open input file.\n");
         EXPECT_FALSE(fs::exists(at("out.h"))) << input;
+        fixture::write_file(at("old.h"), {'k', 'e', 'e', 'p'});
+        expect_failure(run({input, "old.h"}), 2, "Cannot open input file.\n");
+        EXPECT_EQ(fixture::read_file(at("old.h")), "keep") << input;
+        fs::remove(at("old.h"));
     }
     // Only the input name given: the input is still checked first.
     expect_failure(run({"missing.raw"}), 2, "Cannot open input file.\n");
