@@ -11,7 +11,7 @@ namespace pixhdr {
 
 namespace {
 
-constexpr std::size_t buffer_size = 256 * 1024;
+constexpr std::size_t buffer_size = std::size_t{256} * 1024;
 constexpr std::size_t values_per_line = 30;
 constexpr int palette_entries_per_line = 5;
 
@@ -54,11 +54,11 @@ HeaderWriter::HeaderWriter(std::FILE* out) : out_(out), buffer_(buffer_size) {}
 
 void HeaderWriter::write_preamble(const RawHeader& header, std::span<const std::uint8_t> palette)
 {
-    const std::pair<std::string_view, int> macros[] = {
+    const std::array<std::pair<std::string_view, int>, 6> macros = {{
         {"#define PICDATA_COLORS ", header.colors}, {"#define PICDATA_HORDPI ", header.hordpi},
         {"#define PICDATA_VERDPI ", header.verdpi}, {"#define PICDATA_GAMMA ", header.gamma},
         {"#define PICDATA_WIDTH ", header.width},   {"#define PICDATA_HEIGHT ", header.height},
-    };
+    }};
     for (const auto& [name, value] : macros) {
         append(name);
         append_number(value);
@@ -148,7 +148,9 @@ char* HeaderWriter::put_full_line(char* cursor, const std::uint8_t* values)
 
 char* HeaderWriter::put_values(char* cursor, std::span<const std::uint8_t> values)
 {
+    // A fold over the values, but a loop says it more plainly.
     for (const std::uint8_t value : values)
+        // cppcheck-suppress useStlAlgorithm
         cursor = put_pixel(cursor, value);
     return cursor;
 }
@@ -157,9 +159,9 @@ char* HeaderWriter::put_values(char* cursor, std::span<const std::uint8_t> value
 bool HeaderWriter::is_uniform_line(const std::uint8_t* values)
 {
     static_assert(values_per_line == 30);
-    const std::uint64_t repeated = values[0] * 0x0101010101010101ull;
-    std::uint64_t words[4];
-    std::memcpy(&words[0], values, 8);
+    const std::uint64_t repeated = values[0] * 0x0101010101010101ULL;
+    std::array<std::uint64_t, 4> words{};
+    std::memcpy(words.data(), values, 8);
     std::memcpy(&words[1], values + 8, 8);
     std::memcpy(&words[2], values + 16, 8);
     std::memcpy(&words[3], values + 22, 8);

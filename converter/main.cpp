@@ -25,6 +25,8 @@ enum ExitStatus : int {
     cannot_write_output = 4,
 };
 
+constexpr std::size_t input_buffer_size = std::size_t{256} * 1024;
+
 // The output once it is open, so that a failure can take back a partial file.
 const char* open_output_path = nullptr;
 std::FILE* open_output = nullptr;
@@ -32,7 +34,8 @@ std::FILE* open_output = nullptr;
 [[noreturn]] void print_usage_and_exit(int status)
 {
     const auto style = pixhdr::rule_style_for_locale(pixhdr::character_locale_name());
-    std::fputs(pixhdr::usage_banner(style).c_str(), stdout);
+    // Nothing is left to report a console that cannot be written to.
+    static_cast<void>(std::fputs(pixhdr::usage_banner(style).c_str(), stdout));
     std::exit(status);
 }
 
@@ -41,7 +44,7 @@ std::FILE* open_output = nullptr;
 void discard_partial_output()
 {
     if (open_output != nullptr)
-        std::fclose(open_output);
+        static_cast<void>(std::fclose(open_output));  // the file goes anyway or is not ours
     open_output = nullptr;
     if (open_output_path == nullptr)
         return;
@@ -53,7 +56,7 @@ void discard_partial_output()
 [[noreturn]] void fail(ExitStatus status, const char* message)
 {
     discard_partial_output();
-    std::fputs(message, stderr);
+    static_cast<void>(std::fputs(message, stderr));
     print_usage_and_exit(status);
 }
 
@@ -63,8 +66,10 @@ std::FILE* open_input(const char* path)
     if (fs::is_directory(path, error))
         return nullptr;
     std::FILE* input = std::fopen(path, "rb");
+    // Rows are read one at a time; a large buffer turns them into few reads. Without it
+    // the stream still works, only with more of them.
     if (input != nullptr)
-        std::setvbuf(input, nullptr, _IOFBF, 256 * 1024);
+        static_cast<void>(std::setvbuf(input, nullptr, _IOFBF, input_buffer_size));
     return input;
 }
 
@@ -115,8 +120,8 @@ int main(int argc, char** argv)
 
     pixhdr::HeaderWriter writer(open_output);
     writer.write_preamble(head->header, head->palette);
-    std::fputs("\n\nConverting... ", stdout);
-    std::fflush(stdout);
+    static_cast<void>(std::fputs("\n\nConverting... ", stdout));
+    static_cast<void>(std::fflush(stdout));
 
     switch (pixhdr::convert_rows(input, head->header, writer)) {
     case pixhdr::RowsResult::input_ended: fail(invalid_raw_file, "Invalid HSI-RAW file.\n");

@@ -24,8 +24,10 @@ std::int16_t read_be16(std::FILE* in)
 
 RawHeader read_header(std::FILE* in)
 {
+    // Short reads are not errors here: bytes past the end of the file leave the magic
+    // zeroed and the words at -1, and the checks that follow refuse such a header.
     RawHeader header;
-    std::fread(header.magic.data(), 1, header.magic.size(), in);
+    static_cast<void>(std::fread(header.magic.data(), 1, header.magic.size(), in));
     header.version = read_be16(in);
     header.width = read_be16(in);
     header.height = read_be16(in);
@@ -33,7 +35,7 @@ RawHeader read_header(std::FILE* in)
     header.hordpi = read_be16(in);
     header.verdpi = read_be16(in);
     header.gamma = read_be16(in);
-    std::fread(header.reserved.data(), 1, header.reserved.size(), in);
+    static_cast<void>(std::fread(header.reserved.data(), 1, header.reserved.size(), in));
     return header;
 }
 
