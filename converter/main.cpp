@@ -4,6 +4,7 @@
 // opened, then stream the pixels row by row. Every failure prints one line on standard
 // error, the usage banner on standard output, and ends with its own status.
 #include "conversion.h"
+#include "files.h"
 #include "header_writer.h"
 #include "usage_banner.h"
 
@@ -46,11 +47,8 @@ void discard_partial_output()
     if (open_output != nullptr)
         static_cast<void>(std::fclose(open_output));  // the file goes anyway or is not ours
     open_output = nullptr;
-    if (open_output_path == nullptr)
-        return;
-    std::error_code error;
-    if (fs::symlink_status(open_output_path, error).type() == fs::file_type::regular)
-        fs::remove(open_output_path, error);
+    if (open_output_path != nullptr)
+        pixhdr::remove_partial_output(open_output_path);
 }
 
 [[noreturn]] void fail(ExitStatus status, const char* message)
@@ -73,27 +71,6 @@ std::FILE* open_input(const char* path)
     return input;
 }
 
-// A regular file's size is known before reading, so that one shorter than its header
-// announces is refused before anything is written. Pipes and devices cannot be measured;
-// a short read catches them later.
-std::optional<std::uint64_t> size_if_regular(const char* path)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
-        return std::nullopt;
-    const auto size = fs::file_size(path, error);
-    if (error)
-        return std::nullopt;
-    return size;
-}
-
-// Opening the input itself for writing would truncate the picture before its rows are read.
-bool names_the_input(const char* output_path, const char* input_path)
-{
-    std::error_code error;
-    return fs::equivalent(output_path, input_path, error);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -107,11 +84,11 @@ int main(int argc, char** argv)
     if (input == nullptr)
         fail(cannot_open_input, "Cannot open input file.\n");
 
-    const auto head = pixhdr::read_picture_head(input, size_if_regular(input_path));
+    const auto head = pixhdr::read_picture_head(input, pixhdr::regular_file_size(input_path));
     if (!head)
         fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
 
-    if (output_path == nullptr || names_the_input(output_path, input_path))
+    if (output_path == nullptr || pixhdr::is_same_file(output_path, input_path))
         fail(cannot_write_output, "Cannot open output file.\n");
     open_output = std::fopen(output_path, "wb");
     if (open_output == nullptr)

@@ -1,17 +1,13 @@
 // Runs the real pixhdr binary: exit statuses, messages, banner and what happens to files.
 #include "picture_fixture.h"
+#include "program_runner.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,31 +24,6 @@ const std::string ascii_banner =
     "\n"
     "Usage: pixhdr <input file> <output file>\n"
     "Example: pixhdr vellum.raw vellum.h\n";
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-struct RunOptions {
-    std::vector<std::string> environment = {"LANG=C"};
-    std::optional<rlim_t> file_size_limit;
-};
-
-RunOptions with_environment(std::vector<std::string> environment)
-{
-    RunOptions options;
-    options.environment = std::move(environment);
-    return options;
-}
-
-RunOptions with_file_size_limit(rlim_t bytes)
-{
-    RunOptions options;
-    options.file_size_limit = bytes;
-    return options;
-}
 
 class PixhdrCli : public testing::Test {
 protected:
@@ -79,36 +50,7 @@ protected:
 
     RunResult run(const std::vector<std::string>& args, const RunOptions& options = {}) const
     {
-        const fs::path out_path = dir_ / "stdout";
-        const fs::path err_path = dir_ / "stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::chdir((dir_ / "work").c_str());
-            ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            if (options.file_size_limit) {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            std::vector<char*> argv{const_cast<char*>(PIXHDR_PATH)};
-            for (const auto& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (const auto& variable : options.environment)
-                envp.push_back(const_cast<char*>(variable.c_str()));
-            envp.push_back(nullptr);
-            ::execve(PIXHDR_PATH, argv.data(), envp.data());
-            ::_exit(127);
-        }
-        int wait_status = 0;
-        ::waitpid(pid, &wait_status, 0);
-        RunResult result;
-        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-        result.out = fixture::read_file(out_path);
-        result.err = fixture::read_file(err_path);
-        return result;
+        return run_program(PIXHDR_PATH, args, dir_ / "work", dir_, options);
     }
 
     fs::path dir_;

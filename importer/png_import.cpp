@@ -1,0 +1,218 @@
+#include "png_import.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <unordered_map>
+
+namespace pixraw {
+
+namespace {
+
+constexpr png_uint_32 largest_side = 32767;  // HSI Raw sizes are 16-bit signed words
+constexpr int most_colours = 256;
+constexpr int default_dpi = 72;
+
+// libpng reports errors by longjmp. Each function that calls into it while it may do so
+// keeps only plain locals, so that the jump skips no destructor; the C++ objects live in
+// the caller.
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char message[200] = "";
+};
+
+void on_error(png_structp png, png_const_charp message)
+{
+    auto* reader = static_cast<Reader*>(png_get_error_ptr(png));
+    std::snprintf(reader->message, sizeof reader->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}  // not the user's problem: the picture reads
+
+bool read_info(Reader& reader, std::FILE* in)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_init_io(reader.png, in);
+    png_read_info(reader.png, reader.info);
+    return true;
+}
+
+// Sets the transformations: indexed pictures become one byte per pixel with their indices
+// kept; all others become 8-bit RGBA, with grey spread to RGB and a transparent colour key
+// turned into alpha.
+bool set_transformations(Reader& reader, bool indexed)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_structp png = reader.png;
+    if (indexed) {
+        png_set_packing(png);
+    } else {
+        png_set_scale_16(png);
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+        if (png_get_valid(png, reader.info, PNG_INFO_tRNS) != 0)
+            png_set_tRNS_to_alpha(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, reader.info);
+    return true;
+}
+
+bool read_rows(Reader& reader, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_read_image(reader.png, rows);
+    png_read_end(reader.png, nullptr);
+    return true;
+}
+
+int dots_per_inch(png_uint_32 pixels_per_metre)
+{
+    const double dpi = std::round(pixels_per_metre * 0.0254);
+    return dpi < 1 ? default_dpi : static_cast<int>(std::fmin(dpi, largest_side));
+}
+
+void read_resolution(const Reader& reader, Picture& picture)
+{
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = PNG_RESOLUTION_UNKNOWN;
+    // Without a unit the chunk gives only the pixels' shape, not a physical size.
+    if (png_get_pHYs(reader.png, reader.info, &x, &y, &unit) != 0 && unit == PNG_RESOLUTION_METER && x > 0 &&
+        y > 0) {
+        picture.hordpi = dots_per_inch(x);
+        picture.verdpi = dots_per_inch(y);
+    }
+}
+
+Import refused(std::string reason)
+{
+    return {std::nullopt, {std::move(reason)}};
+}
+
+const char* transparency_advice = "it has transparent pixels: flatten it onto a background colour first";
+
+std::optional<Refusal> take_indexed(const Reader& reader, const std::vector<std::uint8_t>& indices, Picture& picture)
+{
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (png_get_PLTE(reader.png, reader.info, &entries, &count) == 0 || count < 1)
+        return Refusal{"its palette is missing: re-export it from an image editor"};
+    for (int i = 0; i < count; ++i)
+        picture.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
+
+    png_bytep alpha = nullptr;
+    int alpha_count = 0;
+    if (png_get_tRNS(reader.png, reader.info, &alpha, &alpha_count, nullptr) != 0) {
+        for (const std::uint8_t index : indices)
+            if (index < alpha_count && alpha[index] != 0xFF)
+                return Refusal{transparency_advice};
+    }
+    picture.pixels = indices;
+    return std::nullopt;
+}
+
+std::optional<Refusal> take_colours(const std::vector<std::uint8_t>& rgba, Picture& picture)
+{
+    std::unordered_map<std::uint32_t, std::uint8_t> index_of;
+    picture.pixels.reserve(rgba.size() / 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        if (rgba[i + 3] != 0xFF)
+            return Refusal{transparency_advice};
+        const std::uint32_t colour = std::uint32_t{rgba[i]} << 16 | std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2];
+        auto found = index_of.find(colour);
+        if (found == index_of.end()) {
+            if (index_of.size() == most_colours)
+                return Refusal{"it has more than 256 colours: reduce them to 256 first, for example with a "
+                               "quantiser such as pngquant"};
+            found = index_of.emplace(colour, static_cast<std::uint8_t>(index_of.size())).first;
+            picture.palette.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+        }
+        picture.pixels.push_back(found->second);
+    }
+    return std::nullopt;
+}
+
+Import decode(Reader& reader, std::FILE* in)
+{
+    if (!read_info(reader, in))
+        return refused(std::string("it is damaged (") + reader.message + "): export it again");
+
+    const png_uint_32 width = png_get_image_width(reader.png, reader.info);
+    const png_uint_32 height = png_get_image_height(reader.png, reader.info);
+    if (width > largest_side || height > largest_side)
+        return refused("it is " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, and an HSI Raw picture holds at most 32767 on a side: scale it down first");
+
+    const bool indexed = png_get_color_type(reader.png, reader.info) == PNG_COLOR_TYPE_PALETTE;
+    if (!set_transformations(reader, indexed))
+        return refused(std::string("it is damaged (") + reader.message + "): export it again");
+
+    const std::size_t row_bytes = png_get_rowbytes(reader.png, reader.info);
+    std::vector<std::uint8_t> samples(row_bytes * height);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = samples.data() + y * row_bytes;
+    if (!read_rows(reader, rows.data()))
+        return refused(std::string("it is damaged (") + reader.message + "): export it again");
+
+    Picture picture;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    read_resolution(reader, picture);
+    const auto refusal = indexed ? take_indexed(reader, samples, picture) : take_colours(samples, picture);
+    if (refusal)
+        return {std::nullopt, *refusal};
+    return {std::move(picture), {}};
+}
+
+void put_be16(std::vector<std::uint8_t>& out, int value)
+{
+    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+}  // namespace
+
+Import import_png(std::FILE* in)
+{
+    std::array<png_byte, 8> signature{};
+    if (std::fread(signature.data(), 1, signature.size(), in) != signature.size() ||
+        png_sig_cmp(signature.data(), 0, signature.size()) != 0)
+        return refused("it is not a PNG file: give a PNG picture");
+
+    Reader reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, on_error, on_warning);
+    if (reader.png != nullptr)
+        reader.info = png_create_info_struct(reader.png);
+    if (reader.info == nullptr) {
+        png_destroy_read_struct(&reader.png, nullptr, nullptr);
+        return refused("there is not enough memory to read it");
+    }
+    png_set_sig_bytes(reader.png, static_cast<int>(signature.size()));
+    Import result = decode(reader, in);
+    png_destroy_read_struct(&reader.png, &reader.info, nullptr);
+    return result;
+}
+
+std::vector<std::uint8_t> hsi_raw_file(const Picture& picture)
+{
+    std::vector<std::uint8_t> raw = {'m', 'h', 'w', 'a', 'n', 'h'};
+    const int colours = static_cast<int>(picture.palette.size());
+    for (const int word : {4, picture.width, picture.height, colours, picture.hordpi, picture.verdpi, 100})
+        put_be16(raw, word);
+    raw.resize(32, 0);
+    for (const auto& entry : picture.palette)
+        raw.insert(raw.end(), entry.begin(), entry.end());
+    raw.insert(raw.end(), picture.pixels.begin(), picture.pixels.end());
+    return raw;
+}
+
+}  // namespace pixraw

@@ -1,0 +1,79 @@
+// Runs one of the project's programs as a user would and collects what it did.
+#pragma once
+
+#include "picture_fixture.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::vector<std::string> environment = {"LANG=C"};
+    std::optional<rlim_t> file_size_limit;
+};
+
+inline RunOptions with_environment(std::vector<std::string> environment)
+{
+    RunOptions options;
+    options.environment = std::move(environment);
+    return options;
+}
+
+inline RunOptions with_file_size_limit(rlim_t bytes)
+{
+    RunOptions options;
+    options.file_size_limit = bytes;
+    return options;
+}
+
+// Runs `program` with `args` in `folder`; its standard output and error go to files in
+// `scratch`.
+inline RunResult run_program(const char* program, const std::vector<std::string>& args,
+                             const std::filesystem::path& folder, const std::filesystem::path& scratch,
+                             const RunOptions& options = {})
+{
+    const std::filesystem::path out_path = scratch / "stdout";
+    const std::filesystem::path err_path = scratch / "stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        if (options.file_size_limit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& variable : options.environment)
+            envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        ::execve(program, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    RunResult result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = fixture::read_file(out_path);
+    result.err = fixture::read_file(err_path);
+    return result;
+}
