@@ -1,0 +1,123 @@
+// The terminal screen's parts that need no terminal: the key parser and the cell picture.
+#include "emulated_pc.h"
+#include "terminal_keys.h"
+#include "terminal_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> dos_bytes_of(const std::string& typed)
+{
+    terminal_keys::Parser parser;
+    const std::vector<std::uint8_t> bytes(typed.begin(), typed.end());
+    std::vector<std::uint8_t> out = parser.feed(bytes).dos_bytes;
+    const auto rest = parser.timed_out().dos_bytes;
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+TEST(TerminalKeys, SequencesBecomeScanCodes)
+{
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        {"\x1b[A", {0, 0x48}},   {"\x1b[B", {0, 0x50}},   {"\x1b[C", {0, 0x4D}},   {"\x1b[D", {0, 0x4B}},
+        {"\x1bOA", {0, 0x48}},   {"\x1b[1;5D", {0, 0x4B}}, {"\x1b[H", {0, 0x47}},  {"\x1b[F", {0, 0x4F}},
+        {"\x1b[1~", {0, 0x47}},  {"\x1b[4~", {0, 0x4F}},  {"\x1b[2~", {0, 0x52}},  {"\x1b[3~", {0, 0x53}},
+        {"\x1b[5~", {0, 0x49}},  {"\x1b[6~", {0, 0x51}},  {"\x1bOP", {0, 0x3B}},   {"\x1bOS", {0, 0x3E}},
+        {"\x1b[15~", {0, 0x3F}}, {"\x1b[21~", {0, 0x44}}, {"\x1b[23~", {0, 0x85}}, {"\x1b[24~", {0, 0x86}},
+        {"\x1b[[A", {0, 0x3B}},  {"\x1b[99~", {}},        {"\x1b[Z", {}},
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(dos_bytes_of(typed), expected) << std::string(typed + 1);
+}
+
+TEST(TerminalKeys, CharactersAndControlKeys)
+{
+    EXPECT_EQ(dos_bytes_of("aZ7 "), (std::vector<std::uint8_t>{'a', 'Z', '7', ' '}));
+    EXPECT_EQ(dos_bytes_of("\r"), (std::vector<std::uint8_t>{13}));
+    EXPECT_EQ(dos_bytes_of("\x7f"), (std::vector<std::uint8_t>{8}));
+    EXPECT_EQ(dos_bytes_of("\t\x01\x1a"), (std::vector<std::uint8_t>{9, 1, 26}));
+}
+
+TEST(TerminalKeys, ALoneEscapeWaitsForTheTimeout)
+{
+    terminal_keys::Parser parser;
+    const std::uint8_t escape[] = {0x1b};
+    EXPECT_TRUE(parser.feed(escape).dos_bytes.empty());
+    EXPECT_TRUE(parser.waiting_for_more());
+    EXPECT_EQ(parser.timed_out().dos_bytes, (std::vector<std::uint8_t>{27}));
+    EXPECT_FALSE(parser.waiting_for_more());
+
+    // A sequence split across reads still makes one key.
+    const std::uint8_t first[] = {0x1b, '['};
+    const std::uint8_t second[] = {'B'};
+    EXPECT_TRUE(parser.feed(first).dos_bytes.empty());
+    EXPECT_EQ(parser.feed(second).dos_bytes, (std::vector<std::uint8_t>{0, 0x50}));
+
+    // Escape followed by an ordinary key is both keys.
+    EXPECT_EQ(dos_bytes_of("\x1bq"), (std::vector<std::uint8_t>{27, 'q'}));
+}
+
+TEST(TerminalKeys, CtrlCIsABreak)
+{
+    terminal_keys::Parser parser;
+    const std::uint8_t bytes[] = {'a', 0x03};
+    EXPECT_TRUE(parser.feed(bytes).break_pressed);
+}
+
+TEST(TerminalPicture, FitsFourToThreeCentred)
+{
+    struct Case {
+        int columns, rows;
+        terminal_picture::Layout expected;
+    };
+    const Case cases[] = {
+        {80, 24, {8, 0, 64, 24}},    // rows limit: 64 columns for 24 rows
+        {80, 50, {0, 10, 80, 30}},   // columns limit
+        {120, 40, {6, 0, 107, 40}},
+        {8, 3, {0, 0, 8, 3}},
+        {1, 1, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const auto layout = terminal_picture::fit_screen(c.columns, c.rows);
+        EXPECT_EQ(layout.left, c.expected.left) << c.columns << " x " << c.rows;
+        EXPECT_EQ(layout.top, c.expected.top) << c.columns << " x " << c.rows;
+        EXPECT_EQ(layout.columns, c.expected.columns) << c.columns << " x " << c.rows;
+        EXPECT_EQ(layout.rows, c.expected.rows) << c.columns << " x " << c.rows;
+    }
+}
+
+TEST(TerminalPicture, NearestXtermColours)
+{
+    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFF000000), 16);
+    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFFFFFFFF), 231);
+    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFFFFFF00), 226);
+    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFF808080), 244);  // grey ramp, not the cube
+    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFF0000AA), 19);
+}
+
+TEST(TerminalPicture, OnlyChangedCellsAreWrittenAgain)
+{
+    emulated_pc::Machine machine;
+    machine.set_video_mode(0x13);
+    terminal_picture::Frame frame(terminal_picture::fit_screen(80, 24), terminal_picture::Colours::true_colour);
+
+    const std::string first = frame.update(machine);
+    std::size_t blocks = 0;
+    for (std::size_t at = first.find("\u2580"); at != std::string::npos; at = first.find("\u2580", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 64u * 24u);
+    EXPECT_EQ(frame.update(machine), "");
+
+    // One pixel under a cell's upper half turns it yellow: that cell alone is written.
+    const unsigned char yellow[] = {63, 63, 0};
+    machine.load_dac_block(1, 1, yellow);
+    machine.store(static_cast<std::uint16_t>(2 * 320 + 2), 1);  // the first cell's upper sample
+    const std::string change = frame.update(machine);
+    EXPECT_EQ(change, "\x1b[1;9H\x1b[38;2;255;255;0;48;2;0;0;0m\u2580\x1b[0m");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The emulated PC's screen in an SDL window.
+//
+// The viewer writes palette indices into the emulated display memory and 6-bit values into
+// the emulated DAC. When either has changed, the 64000 indices go through a table of 256
+// ARGB colours (the DAC widened to 8 bits) into one streaming 320 x 200 texture. The
+// renderer stretches it over a 320 x 240 logical screen, as a VGA monitor shows mode 13h at
+// 4:3 with each pixel 1.2 times as tall as wide, scaled by a whole number with nearest-
+// neighbour sampling so that the pixels stay sharp, and letterboxed when the window's shape
+// differs. Keys become the bytes the DOS console input would deliver.
+#include "dos_keys.h"
+#include "emulated_pc.h"
+#include "screen.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int logical_width = 320;
+constexpr int logical_height = 240;
+
+// How long one status test may wait for window events: short enough that a key is seen at
+// once, long enough that waiting costs next to no processor time.
+constexpr Uint32 event_wait_ms = 20;
+
+// SDL falls back to drivers that show nothing when there is no display; a viewer there
+// would wait for a key that nobody can press. They serve only when asked for by name.
+bool is_invisible_driver_not_asked_for(const char* driver)
+{
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || std::strstr(asked, driver) == nullptr;
+}
+
+// The largest whole-number scale of the 4:3 screen that fits the desktop with room left for
+// the window's frame, which the usable bounds do not count.
+int initial_scale()
+{
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return 2;
+    const int width = usable.w - usable.w / 20;
+    const int height = usable.h - usable.h / 20;
+    return std::max(1, std::min(width / logical_width, height / logical_height));
+}
+
+// Only the window systems that the environment names are tried, so that SDL neither falls
+// back to a driver that shows nothing nor prints the complaints of drivers with nothing to
+// reach. SDL_VIDEODRIVER, when set, decides instead.
+bool choose_video_drivers(std::string& why_not)
+{
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr)
+        return true;
+    std::string drivers;
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland != nullptr && *wayland != '\0')
+        drivers = "wayland";
+    if (const char* x11 = std::getenv("DISPLAY"); x11 != nullptr && *x11 != '\0')
+        drivers += drivers.empty() ? "x11" : ",x11";
+    if (drivers.empty()) {
+        why_not = "no display: set DISPLAY (X11) or WAYLAND_DISPLAY to show the picture";
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return true;
+}
+
+std::optional<dos_keys::Key> named_key(SDL_Keycode key)
+{
+    using dos_keys::Key;
+    switch (key) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::enter;
+    case SDLK_ESCAPE: return Key::escape;
+    case SDLK_BACKSPACE: return Key::backspace;
+    case SDLK_TAB: return Key::tab;
+    case SDLK_UP: return Key::up;
+    case SDLK_DOWN: return Key::down;
+    case SDLK_LEFT: return Key::left;
+    case SDLK_RIGHT: return Key::right;
+    case SDLK_HOME: return Key::home;
+    case SDLK_END: return Key::end;
+    case SDLK_INSERT: return Key::insert;
+    case SDLK_DELETE: return Key::del;
+    case SDLK_PAGEUP: return Key::page_up;
+    case SDLK_PAGEDOWN: return Key::page_down;
+    case SDLK_F1: return Key::f1;
+    case SDLK_F2: return Key::f2;
+    case SDLK_F3: return Key::f3;
+    case SDLK_F4: return Key::f4;
+    case SDLK_F5: return Key::f5;
+    case SDLK_F6: return Key::f6;
+    case SDLK_F7: return Key::f7;
+    case SDLK_F8: return Key::f8;
+    case SDLK_F9: return Key::f9;
+    case SDLK_F10: return Key::f10;
+    case SDLK_F11: return Key::f11;
+    case SDLK_F12: return Key::f12;
+    default: return std::nullopt;
+    }
+}
+
+dos_keys::Bytes dos_bytes(const SDL_Keysym& keysym)
+{
+    if (const auto key = named_key(keysym.sym))
+        return dos_keys::for_key(*key);
+    if (keysym.sym < 0x20 || keysym.sym > 0x7E)
+        return {};
+    const dos_keys::Modifiers modifiers{.shift = (keysym.mod & KMOD_SHIFT) != 0,
+                                        .ctrl = (keysym.mod & KMOD_CTRL) != 0,
+                                        .caps_lock = (keysym.mod & KMOD_CAPS) != 0};
+    return dos_keys::for_character(static_cast<char>(keysym.sym), modifiers);
+}
+
+// Ctrl+C and Ctrl+Break end a DOS program at once.
+bool is_break(const SDL_Keysym& keysym)
+{
+    return (keysym.mod & KMOD_CTRL) != 0 && (keysym.sym == SDLK_c || keysym.sym == SDLK_PAUSE);
+}
+
+class WindowScreen final : public Screen {
+public:
+    WindowScreen(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
+        : window_(window), renderer_(renderer), texture_(texture)
+    {
+    }
+
+    WindowScreen(const WindowScreen&) = delete;
+    WindowScreen& operator=(const WindowScreen&) = delete;
+
+    ~WindowScreen() override
+    {
+        SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    void present(emulated_pc::Machine& machine) override
+    {
+        const bool changed = machine.take_screen_change();
+        if (!changed && !needs_present_)
+            return;
+        if (changed && machine.shows_graphics())
+            update_texture(machine);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (machine.shows_graphics())
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        needs_present_ = false;
+    }
+
+    void wait_for_input(emulated_pc::Machine& machine) override
+    {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, event_wait_ms) == 0)
+            return;
+        handle(event, machine);
+        while (SDL_PollEvent(&event) != 0)
+            handle(event, machine);
+    }
+
+private:
+    void update_texture(const emulated_pc::Machine& machine)
+    {
+        std::array<Uint32, emulated_pc::dac_registers> colours{};
+        std::ranges::transform(machine.dac(), colours.begin(), emulated_pc::to_argb);
+
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+            return;
+        const auto display = machine.display();
+        for (int y = 0; y < emulated_pc::screen_height; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+            const auto* indices = display.data() + y * emulated_pc::screen_width;
+            for (int x = 0; x < emulated_pc::screen_width; ++x)
+                row[x] = colours[indices[x]];
+        }
+        SDL_UnlockTexture(texture_);
+    }
+
+    void handle(const SDL_Event& event, emulated_pc::Machine& machine)
+    {
+        switch (event.type) {
+        case SDL_QUIT:  // the window closed, or SIGINT / SIGTERM
+            std::exit(EXIT_SUCCESS);
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                needs_present_ = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (is_break(event.key.keysym))
+                std::exit(EXIT_SUCCESS);
+            machine.queue_key_bytes(dos_bytes(event.key.keysym).view());
+            break;
+        default:
+            break;
+        }
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    bool needs_present_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> open_window_screen(std::string& why_not)
+{
+    if (!choose_video_drivers(why_not))
+        return nullptr;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        why_not = std::string("no display: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (is_invisible_driver_not_asked_for(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        why_not = "no display: set DISPLAY (X11) or WAYLAND_DISPLAY to show the picture";
+        return nullptr;
+    }
+
+    const int scale = initial_scale();
+    SDL_Window* window = SDL_CreateWindow("pixview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          logical_width * scale, logical_height * scale, SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer != nullptr
+                               ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                   emulated_pc::screen_width, emulated_pc::screen_height)
+                               : nullptr;
+    if (texture == nullptr) {
+        why_not = std::string("cannot open a window: ") + SDL_GetError();
+        if (renderer != nullptr)
+            SDL_DestroyRenderer(renderer);
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+        return nullptr;
+    }
+
+    SDL_SetWindowMinimumSize(window, logical_width, logical_height);
+    SDL_RenderSetLogicalSize(renderer, logical_width, logical_height);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    // On the texture itself: the SDL_RENDER_SCALE_QUALITY hint would be overridden by the
+    // environment variable of the same name.
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    return std::make_unique<WindowScreen>(window, renderer, texture);
+}

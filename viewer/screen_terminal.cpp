@@ -1,0 +1,208 @@
+// The emulated PC's screen in the terminal, for where no window can be opened: the picture
+// drawn with half-block characters in 24-bit colour (or the nearest of xterm's 256), on the
+// terminal's alternate screen, and the keyboard read in raw mode.
+//
+// The terminal is put back as it was on every way out: a key, Ctrl+C, a signal that ends the
+// program (SIGTERM, SIGHUP, SIGINT, SIGQUIT) or a crash. The signal handlers do only what is
+// safe there, then let the signal take its default course.
+#include "screen.h"
+#include "terminal_keys.h"
+#include "terminal_picture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+// How long one status test waits for keys, and how long an Escape waits for the rest of a
+// sequence before it counts as the Escape key.
+constexpr int key_wait_ms = 20;
+constexpr int escape_wait_ms = 50;
+
+constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// What the signal handlers need to put the terminal back; set once the terminal is changed.
+int output_fd = STDOUT_FILENO;
+int input_fd = -1;
+termios saved_mode{};
+volatile std::sig_atomic_t terminal_changed = 0;
+volatile std::sig_atomic_t resized = 0;
+
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void write_all(int fd, const char* text, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+// Async-signal-safe: only write(2) and tcsetattr(3).
+void restore_terminal()
+{
+    if (terminal_changed == 0)
+        return;
+    terminal_changed = 0;
+    write_all(output_fd, leave_screen, sizeof leave_screen - 1);
+    ::tcsetattr(input_fd, TCSAFLUSH, &saved_mode);
+}
+
+void on_ending_signal(int signal)
+{
+    restore_terminal();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void on_resize(int) { resized = 1; }
+
+void install_handlers()
+{
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_ending_signal;
+    for (const int signal : ending_signals)
+        ::sigaction(signal, &action, nullptr);
+    action.sa_handler = on_resize;
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+void restore_handlers()
+{
+    for (const int signal : ending_signals)
+        std::signal(signal, SIG_DFL);
+    std::signal(SIGWINCH, SIG_DFL);
+}
+
+terminal_picture::Colours announced_colours()
+{
+    const char* colour_term = std::getenv("COLORTERM");
+    const bool true_colour = colour_term != nullptr &&
+                             (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
+    return true_colour ? terminal_picture::Colours::true_colour : terminal_picture::Colours::xterm_256;
+}
+
+terminal_picture::Layout current_layout()
+{
+    winsize size{};
+    if (::ioctl(output_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return terminal_picture::fit_screen(80, 24);
+    return terminal_picture::fit_screen(size.ws_col, size.ws_row);
+}
+
+bool input_ready(int timeout_ms)
+{
+    pollfd watched{input_fd, POLLIN, 0};
+    return ::poll(&watched, 1, timeout_ms) > 0;
+}
+
+class TerminalScreen final : public Screen {
+public:
+    TerminalScreen() : frame_(current_layout(), announced_colours()) {}
+
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    ~TerminalScreen() override
+    {
+        restore_terminal();
+        restore_handlers();
+        if (input_fd != STDIN_FILENO)
+            ::close(input_fd);
+    }
+
+    void present(emulated_pc::Machine& machine) override
+    {
+        const bool changed = machine.take_screen_change();
+        if (resized != 0) {
+            resized = 0;
+            frame_ = terminal_picture::Frame(current_layout(), announced_colours());
+            write_all(output_fd, "\x1b[0m\x1b[2J", 8);
+        } else if (!changed && drawn_) {
+            return;
+        }
+        const std::string text = frame_.update(machine);
+        write_all(output_fd, text.data(), text.size());
+        drawn_ = true;
+    }
+
+    void wait_for_input(emulated_pc::Machine& machine) override
+    {
+        if (!input_ready(key_wait_ms))
+            return;
+        terminal_keys::Keys keys = read_keys();
+        while (parser_.waiting_for_more()) {
+            if (!input_ready(escape_wait_ms)) {
+                const terminal_keys::Keys escape = parser_.timed_out();
+                keys.dos_bytes.insert(keys.dos_bytes.end(), escape.dos_bytes.begin(), escape.dos_bytes.end());
+                break;
+            }
+            const terminal_keys::Keys more = read_keys();
+            keys.dos_bytes.insert(keys.dos_bytes.end(), more.dos_bytes.begin(), more.dos_bytes.end());
+            keys.break_pressed = keys.break_pressed || more.break_pressed;
+        }
+        if (keys.break_pressed)
+            std::exit(EXIT_SUCCESS);  // as DOS's Ctrl+C break ends a program
+        machine.queue_key_bytes(keys.dos_bytes);
+    }
+
+private:
+    terminal_keys::Keys read_keys()
+    {
+        std::uint8_t bytes[64];
+        const ssize_t count = ::read(input_fd, bytes, sizeof bytes);
+        if (count == 0)
+            std::exit(EXIT_SUCCESS);  // the terminal is gone: no key can come any more
+        if (count < 0)
+            return {};
+        return parser_.feed({bytes, static_cast<std::size_t>(count)});
+    }
+
+    terminal_picture::Frame frame_;
+    terminal_keys::Parser parser_;
+    bool drawn_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> open_terminal_screen(std::string& why_not)
+{
+    input_fd = ::isatty(STDIN_FILENO) != 0 ? STDIN_FILENO : ::open("/dev/tty", O_RDONLY | O_CLOEXEC);
+    if (input_fd < 0 || ::tcgetattr(input_fd, &saved_mode) != 0) {
+        why_not = "no terminal to read keys from";
+        return nullptr;
+    }
+    termios raw = saved_mode;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+
+    install_handlers();
+    if (::tcsetattr(input_fd, TCSAFLUSH, &raw) != 0) {
+        restore_handlers();
+        why_not = "cannot put the terminal into raw mode";
+        return nullptr;
+    }
+    terminal_changed = 1;
+    write_all(output_fd, enter_screen, sizeof enter_screen - 1);
+    return std::make_unique<TerminalScreen>();
+}
