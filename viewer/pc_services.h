@@ -1,6 +1,6 @@
 // The PC services the viewer uses: the BIOS video service, VGA display memory and the DOS
-// console input. Each platform (an SDL window, real DOS, an in-memory PC for tests)
-// implements them in a file of its own; nothing here depends on any of them.
+// console input. Each platform (Linux, real DOS, an in-memory PC for tests) implements them
+// in a file of its own; nothing here depends on any of them.
 //
 // Kept free of the C++ standard library: the DOS build has none.
 #pragma once
