@@ -52,9 +52,10 @@ class Pane:
     def flag(self, name):
         return self.tmux("display", "-p", "#{%s}" % name).strip()
 
-    def status(self):
+    def status_if_ended(self):
+        """The command's exit status once it has ended, as (status,); None before."""
         try:
-            return int(open(self.status_file).read())
+            return (int(open(self.status_file).read()),)
         except (OSError, ValueError):
             return None
 
@@ -127,13 +128,13 @@ def check_picture(pane, foreground, background):
 
 
 def check_restored(pane):
-    status = wait_for(lambda: pane.status() is not None, 5, "pixview did not end")
+    status = wait_for(pane.status_if_ended, 5, "pixview did not end")
     check(pane.flag("alternate_on") == "0", "the pane is still on the alternate screen")
     check(pane.flag("cursor_flag") == "1", "the cursor is still hidden")
     text = pane.tmux("capture-pane", "-p", "-e")
     check(MARKER in text, "the user's screen was not restored")
     check(UPPER_HALF_BLOCK not in text, "the picture is still on the screen")
-    return pane.status()
+    return status[0]
 
 
 def run_case(args, scratch):

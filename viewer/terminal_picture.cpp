@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 namespace terminal_picture {
 
@@ -92,8 +93,7 @@ std::string Frame::update(const emulated_pc::Machine& machine)
     };
 
     std::string text;
-    const Cell* last_colour = nullptr;
-    Cell current_colour;
+    std::optional<Cell> current_colour;  // the colours the terminal draws with now
     for (int row = 0; row < layout_.rows; ++row) {
         bool cursor_in_place = false;
         for (int column = 0; column < layout_.columns; ++column) {
@@ -106,10 +106,9 @@ std::string Frame::update(const emulated_pc::Machine& machine)
             if (!cursor_in_place)
                 text += "\x1b[" + std::to_string(layout_.top + row + 1) + ";" +
                         std::to_string(layout_.left + column + 1) + "H";
-            if (last_colour == nullptr || !(current_colour == cell)) {
+            if (current_colour != cell) {
                 text += colour_code(cell);
                 current_colour = cell;
-                last_colour = &current_colour;
             }
             text += "\u2580";  // upper half block
             shown = cell;
