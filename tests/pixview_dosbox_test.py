@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""PIXVIEW.COM as a real DOS program in DOSBox.
+"""PIXVIEW.EXE as a real DOS program in DOSBox.
 
 Runs the program in DOSBox on an Xvfb server, takes a screenshot of DOSBox's unscaled
 320 x 200 window and compares every pixel with what the picture header says: the picture
@@ -7,7 +7,7 @@ centred in its palette, index 0 elsewhere. Then presses a key: the program ends 
 (told to exit after it) closes by itself. DOSBox always exits with status 0, so the screen
 and DOSBox ending are all there is to judge by.
 
-    pixview_dosbox_test.py --program PIXVIEW.COM --raw PICTURE.raw [--key KEY] [--screenshot OUT.xwd]
+    pixview_dosbox_test.py --program PIXVIEW.EXE --raw PICTURE.raw [--key KEY] [--screenshot OUT.xwd]
 """
 import argparse
 import os

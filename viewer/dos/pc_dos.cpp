@@ -1,8 +1,8 @@
 // The PC services on a real PC under DOS: the BIOS video service, VGA display memory at
 // segment A000h and the DOS console input, called through software interrupts.
 //
-// Built as 16-bit code by g++ (-m16) with no standard library. In a .COM program
-// CS = DS = ES = SS, so a near pointer is the offset that ES:DX needs.
+// Built as 16-bit code by g++ (-m16) with no standard library. The startup code sets
+// DS = ES = SS to the one data segment, so a near pointer is the offset that ES:DX needs.
 #include "pc_services.h"
 
 namespace {

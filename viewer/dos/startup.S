@@ -1,21 +1,27 @@
-/* Entry of the .COM program. DOS loads the image at offset 0100h of one segment and sets
-   CS = DS = ES = SS to it; everything else is ours to set up before main runs. */
+/* Entry of PIXVIEW.EXE. DOS has loaded the image, set CS:IP and SS:SP from the MZ header
+   and pointed DS and ES at the PSP; everything else is ours to set up before main runs. */
         .code16
         .section .startup, "ax"
         .globl  _start
 _start:
         cld                             /* string instructions count upwards, as g++ expects */
 
-        /* DOS leaves the memory past the image as it was: zero .bss and our stack. */
+        /* The data segment starts on the paragraph after the code. g++'s code assumes
+           DS = ES = SS. */
+        movw    %cs, %ax
+        addw    $__code_paragraphs, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ax, %ss                /* interrupts wait for the next instruction ... */
+        movl    $DATA_TOP, %esp         /* ... which sets all of ESP: DOS set only SP, and
+                                           g++'s code addresses the stack through ESP */
+
+        /* DOS leaves the memory past the image as it was: zero .bss and the stack. */
         movw    $__bss_start, %di
-        movw    $__stack_top, %cx
+        movw    $DATA_TOP, %cx
         subw    %di, %cx
         xorw    %ax, %ax
         rep stosb
-
-        /* Our own stack; g++'s 16-bit code addresses it through ESP, so the upper half
-           must be zero. */
-        movl    $__stack_top, %esp
 
         /* Constructors of objects with static storage. */
         movw    $__init_array_start, %si
