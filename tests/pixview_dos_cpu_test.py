@@ -72,7 +72,10 @@ class Dos:
     """A real-mode PC with one DOS program loaded, and the services it may call."""
 
     def __init__(self, program, seed):
-        image = open(program, "rb").read()
+        try:
+            image = open(program, "rb").read()
+        except OSError as error:
+            raise Failure("cannot read the program: %s" % error)
         check(len(image) >= 32 and image[:2] == b"MZ", "not an MZ executable")
         (last_page, pages, relocations, header_paragraphs, min_alloc, max_alloc, ss, sp, _checksum,
          ip, cs, _relocation_table, _overlay) = struct.unpack_from("<13H", image, 2)
