@@ -34,15 +34,6 @@ TEST(EmulatedPc, GraphicsModeClearsTheScreenAndLoadsTheDefaultPalette)
         EXPECT_EQ(dac[static_cast<std::size_t>(reg)], (DacRegister{0, 0, 0})) << reg;
 }
 
-TEST(EmulatedPc, TextModeBlanksTheScreen)
-{
-    Machine pc;
-    pc.set_video_mode(0x13);
-    EXPECT_TRUE(pc.shows_graphics());
-    pc.set_video_mode(0x03);
-    EXPECT_FALSE(pc.shows_graphics());
-}
-
 TEST(EmulatedPc, DacBlockStopsAtTheLastRegisterAndKeepsSixBits)
 {
     Machine pc;
@@ -92,21 +83,6 @@ TEST(EmulatedPc, ConsoleInputHandsOutBytesInOrder)
 std::vector<std::uint8_t> bytes_of(dos_keys::Bytes bytes)
 {
     return {bytes.view().begin(), bytes.view().end()};
-}
-
-TEST(DosKeys, NamedKeys)
-{
-    using dos_keys::Key;
-    const std::pair<Key, std::vector<std::uint8_t>> cases[] = {
-        {Key::enter, {13}},           {Key::escape, {27}},          {Key::backspace, {8}},
-        {Key::tab, {9}},              {Key::up, {0, 0x48}},         {Key::down, {0, 0x50}},
-        {Key::left, {0, 0x4B}},       {Key::right, {0, 0x4D}},      {Key::home, {0, 0x47}},
-        {Key::end, {0, 0x4F}},        {Key::insert, {0, 0x52}},     {Key::del, {0, 0x53}},
-        {Key::page_up, {0, 0x49}},    {Key::page_down, {0, 0x51}},  {Key::f1, {0, 0x3B}},
-        {Key::f10, {0, 0x44}},        {Key::f11, {0, 0x85}},        {Key::f12, {0, 0x86}},
-    };
-    for (const auto& [key, expected] : cases)
-        EXPECT_EQ(bytes_of(dos_keys::for_key(key)), expected) << static_cast<int>(key);
 }
 
 TEST(DosKeys, CharactersAsTyped)

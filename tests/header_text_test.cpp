@@ -1,4 +1,5 @@
 // The text the converter writes, produced in-process through the reader and the writer.
+#include "conversion.h"
 #include "header_writer.h"
 #include "picture_fixture.h"
 #include "raw_reader.h"
@@ -13,41 +14,21 @@ namespace {
 
 using fixture::Picture;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string contents(std::FILE* file)
-{
-    std::string text;
-    std::rewind(file);
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        text += static_cast<char>(c);
-    return text;
-}
-
+// The program's own two steps, in-process: the picture's head, then the rows.
 std::string convert(const std::vector<std::uint8_t>& raw)
 {
-    File in(std::tmpfile());
-    std::fwrite(raw.data(), 1, raw.size(), in.get());
-    std::rewind(in.get());
+    fixture::File in = fixture::stream_of(raw);
+    const auto head = pixhdr::read_picture_head(in.get(), raw.size());
+    EXPECT_TRUE(head.has_value());
+    if (!head)
+        return {};
 
-    const pixhdr::RawHeader header = pixhdr::read_header(in.get());
-    EXPECT_TRUE(pixhdr::has_raw_magic(header));
-    std::vector<std::uint8_t> palette;
-    EXPECT_TRUE(pixhdr::read_palette(in.get(), header.colors, palette));
-
-    File out(std::tmpfile());
+    fixture::File out(std::tmpfile());
     pixhdr::HeaderWriter writer(out.get());
-    writer.write_preamble(header, palette);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(header.width));
-    for (int y = 0; y < header.height; ++y) {
-        EXPECT_TRUE(pixhdr::read_row(in.get(), row));
-        writer.write_row(row, y + 1 == header.height);
-    }
+    writer.write_preamble(head->header, head->palette);
+    EXPECT_EQ(pixhdr::convert_rows(in.get(), head->header, writer), pixhdr::RowsResult::written);
     EXPECT_TRUE(writer.finish());
-    return contents(out.get());
+    return fixture::contents(out.get());
 }
 
 std::string convert(const Picture& picture) { return convert(fixture::raw_file(picture)); }

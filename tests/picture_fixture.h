@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,31 @@ inline std::string expected_header(const Picture& picture)
         if (last_row)
             print("%d };", picture.pixels.back());
     }
+    return text;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A temporary stream holding `bytes`, read from its start.
+inline File stream_of(const std::vector<std::uint8_t>& bytes)
+{
+    File file(std::tmpfile());
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    std::rewind(file.get());
+    return file;
+}
+
+// Everything a stream holds, from its start.
+inline std::string contents(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
     return text;
 }
 

@@ -27,22 +27,13 @@ const std::string ascii_banner =
 
 class PixhdrCli : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("pixhdr-cli-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "work");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Paths inside the test's working folder.
-    fs::path at(const std::string& name) const { return dir_ / "work" / name; }
+    fs::path at(const std::string& name) const { return scratch_.work() / name; }
     std::vector<std::string> work_entries() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_ / "work"))
+        for (const auto& entry : fs::directory_iterator(scratch_.work()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -50,10 +41,10 @@ protected:
 
     RunResult run(const std::vector<std::string>& args, const RunOptions& options = {}) const
     {
-        return run_program(PIXHDR_PATH, args, dir_ / "work", dir_, options);
+        return run_program(PIXHDR_PATH, args, scratch_.work(), scratch_.root(), options);
     }
 
-    fs::path dir_;
+    ScratchFolder scratch_{"pixhdr-cli"};
 };
 
 void expect_failure(const RunResult& run, int status, const std::string& message)

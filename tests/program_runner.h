@@ -8,11 +8,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+// A folder of the test's own, `work/` inside it for the program to run in, removed after
+// the test. Named after the test, so that one failing test's leftovers are easy to find.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& program)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        root_ = std::filesystem::temp_directory_path() /
+                (program + "-" + std::to_string(::getpid()) + "-" + test->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "work");
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(root_); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path work() const { return root_ / "work"; }
+
+private:
+    std::filesystem::path root_;
+};
 
 struct RunResult {
     int status = -1;

@@ -8,19 +8,8 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File stream_of(const std::vector<std::uint8_t>& bytes)
-{
-    File file(std::tmpfile());
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-    std::rewind(file.get());
-    return file;
-}
+using fixture::File;
+using fixture::stream_of;
 
 TEST(ReadBe16, HighByteFirstAndSigned)
 {

@@ -20,6 +20,37 @@ std::vector<std::uint8_t> dos_bytes_of(const std::string& typed)
     return out;
 }
 
+// What DOS's console input (INT 21h AH=07h) returns for each key: the character, or 0 and
+// then the key's scan code as the IBM PC/AT BIOS numbers it. Written from the BIOS's key
+// list, not from our key table, so a wrong entry there shows here.
+TEST(TerminalKeys, EveryNamedKeyGivesTheBytesDosGives)
+{
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        {"Enter", {0x0D}},     {"Escape", {0x1B}},    {"Backspace", {0x08}}, {"Tab", {0x09}},
+        {"Up", {0, 72}},       {"Down", {0, 80}},     {"Left", {0, 75}},     {"Right", {0, 77}},
+        {"Home", {0, 71}},     {"End", {0, 79}},      {"Insert", {0, 82}},   {"Delete", {0, 83}},
+        {"PageUp", {0, 73}},   {"PageDown", {0, 81}}, {"F1", {0, 59}},       {"F2", {0, 60}},
+        {"F3", {0, 61}},       {"F4", {0, 62}},       {"F5", {0, 63}},       {"F6", {0, 64}},
+        {"F7", {0, 65}},       {"F8", {0, 66}},       {"F9", {0, 67}},       {"F10", {0, 68}},
+        {"F11", {0, 133}},     {"F12", {0, 134}},
+    };
+    // The same keys as an xterm sends them in its default mode.
+    const std::pair<const char*, const char*> typed[] = {
+        {"Enter", "\r"},       {"Escape", "\x1b"},      {"Backspace", "\x7f"},   {"Tab", "\t"},
+        {"Up", "\x1b[A"},      {"Down", "\x1b[B"},      {"Left", "\x1b[D"},      {"Right", "\x1b[C"},
+        {"Home", "\x1b[H"},    {"End", "\x1b[F"},       {"Insert", "\x1b[2~"},   {"Delete", "\x1b[3~"},
+        {"PageUp", "\x1b[5~"}, {"PageDown", "\x1b[6~"}, {"F1", "\x1bOP"},        {"F2", "\x1bOQ"},
+        {"F3", "\x1bOR"},      {"F4", "\x1bOS"},        {"F5", "\x1b[15~"},      {"F6", "\x1b[17~"},
+        {"F7", "\x1b[18~"},    {"F8", "\x1b[19~"},      {"F9", "\x1b[20~"},      {"F10", "\x1b[21~"},
+        {"F11", "\x1b[23~"},   {"F12", "\x1b[24~"},
+    };
+    static_assert(std::size(cases) == std::size(typed));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_STREQ(cases[i].first, typed[i].first);
+        EXPECT_EQ(dos_bytes_of(typed[i].second), cases[i].second) << cases[i].first;
+    }
+}
+
 TEST(TerminalKeys, SequencesBecomeScanCodes)
 {
     const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
@@ -118,6 +149,23 @@ TEST(TerminalPicture, OnlyChangedCellsAreWrittenAgain)
     machine.store(static_cast<std::uint16_t>(2 * 320 + 2), 1);  // the first cell's upper sample
     const std::string change = frame.update(machine);
     EXPECT_EQ(change, "\x1b[1;9H\x1b[38;2;255;255;0;48;2;0;0;0m\u2580\x1b[0m");
+}
+
+TEST(TerminalPicture, TextModeShowsBlankCells)
+{
+    emulated_pc::Machine machine;
+    machine.set_video_mode(0x13);
+    const unsigned char yellow[] = {63, 63, 0};
+    machine.load_dac_block(0, 1, yellow);  // the whole screen yellow
+    terminal_picture::Frame frame(terminal_picture::fit_screen(80, 24), terminal_picture::Colours::true_colour);
+    EXPECT_NE(frame.update(machine).find("255;255;0"), std::string::npos);
+
+    // Text mode: every cell that showed the picture is drawn again, black.
+    machine.set_video_mode(0x03);
+    const std::string blank = frame.update(machine);
+    EXPECT_EQ(blank.find("255;255;0"), std::string::npos);
+    EXPECT_NE(blank.find("38;2;0;0;0;48;2;0;0;0m"), std::string::npos);
+    EXPECT_EQ(frame.update(machine), "");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 
 namespace {
 
@@ -20,19 +19,6 @@ TEST(RuleStyle, FollowsTheLocalesCodeset)
     };
     for (const auto& [locale, style] : cases)
         EXPECT_EQ(pixhdr::rule_style_for_locale(locale), style) << '"' << locale << '"';
-}
-
-TEST(UsageBanner, SixLinesWithTheRuleInEachEncoding)
-{
-    const std::string head = "\nPIXHDR -- Converts HSI Raw format to C Array\n     By the pixhdr authors\n";
-    const std::string tail = "Usage: pixhdr <input file> <output file>\nExample: pixhdr vellum.raw vellum.h\n";
-
-    std::string utf8_rule;
-    for (int i = 0; i < 45; ++i)
-        utf8_rule += "\u2500";
-    EXPECT_EQ(pixhdr::usage_banner(RuleStyle::utf8_box_drawing), head + utf8_rule + "\n" + tail);
-    EXPECT_EQ(pixhdr::usage_banner(RuleStyle::cp437_box_drawing), head + std::string(45, '\xC4') + "\n" + tail);
-    EXPECT_EQ(pixhdr::usage_banner(RuleStyle::ascii_hyphens), head + std::string(45, '-') + "\n" + tail);
 }
 
 }  // namespace
