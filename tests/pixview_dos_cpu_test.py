@@ -22,7 +22,6 @@ byte (an extended key) still waiting.
 
     pixview_dos_cpu_test.py --program PIXVIEW.EXE --raw PICTURE.raw
 """
-import argparse
 import random
 import struct
 import sys
@@ -35,7 +34,7 @@ from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CS, UC_X
                                UC_X86_REG_ESI, UC_X86_REG_ESP, UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_IP,
                                UC_X86_REG_SS)
 
-from x_session import SCREEN_H, SCREEN_W, Failure, check, read_raw
+from screen_support import SCREEN_H, SCREEN_W, Failure, check, read_raw, run_test
 
 MEMORY_END = 0x110000          # the first megabyte and the HMA
 VIDEO, VIDEO_END = 0xA0000, 0xB0000
@@ -244,19 +243,10 @@ def run(args):
             if wrong else "")
 
 
-def main():
-    parser = argparse.ArgumentParser()
+def arguments(parser):
     parser.add_argument("--program", required=True)
     parser.add_argument("--raw", required=True)
-    args = parser.parse_args()
-    try:
-        run(args)
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        return 1
-    print("ok")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test(run, arguments))

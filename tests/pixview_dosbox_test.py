@@ -9,13 +9,12 @@ and DOSBox ending are all there is to judge by.
 
     pixview_dosbox_test.py --program PIXVIEW.EXE --raw PICTURE.raw [--key KEY] [--screenshot OUT.xwd]
 """
-import argparse
 import os
 import sys
 import tempfile
 import time
 
-from x_session import Failure, Session, compare_frame, expected_screen, wait_for_exit
+from screen_support import Failure, Session, compare_frame, expected_screen, run_test, wait_for_exit
 
 CONFIG = """\
 [sdl]
@@ -89,21 +88,12 @@ def run(args):
         print("key to DOSBox closed %.2f s" % (time.monotonic() - pressed))
 
 
-def main():
-    parser = argparse.ArgumentParser()
+def arguments(parser):
     parser.add_argument("--program", required=True)
     parser.add_argument("--raw", required=True)
     parser.add_argument("--key", default="space")
     parser.add_argument("--screenshot")
-    args = parser.parse_args()
-    try:
-        run(args)
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        return 1
-    print("ok")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test(run, arguments))

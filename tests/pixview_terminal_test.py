@@ -7,29 +7,21 @@ that pixview ended and left the pane as it was: main screen, cursor shown, the u
 back.
 
     pixview_terminal_test.py --pixview PATH --case NAME
+    pixview_terminal_test.py --list-cases
 """
-import argparse
 import os
 import re
 import subprocess
 import sys
 import tempfile
-import time
+
+from screen_support import check, run_cases, wait_for
 
 UPPER_HALF_BLOCK = "\u2580"
 YELLOW, BLACK = (255, 255, 0), (0, 0, 0)
 XTERM_YELLOW, XTERM_BLACK = 226, 16
 COLUMNS, ROWS = 120, 40
 MARKER = "the-user-was-here"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Pane:
@@ -94,16 +86,6 @@ def parse_line(line):
     return cells
 
 
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("%s within %s s" % (what, seconds))
-
-
 def picture_cells(pane):
     """The cells drawn with the half block, once the picture is up."""
     def drawn():
@@ -137,61 +119,61 @@ def check_restored(pane):
     return status[0]
 
 
-def run_case(args, scratch):
-    name = args.case
-    colour_term = "COLORTERM=truecolor" if name != "xterm_256_colours" else "COLORTERM="
-    pane = Pane("env -u DISPLAY -u WAYLAND_DISPLAY %s %s" % (colour_term, args.pixview), scratch)
-    try:
-        if name == "xterm_256_colours":
-            check_picture(pane, XTERM_YELLOW, XTERM_BLACK)
-        else:
-            check_picture(pane, YELLOW, BLACK)
+# ---------------------------------------------------------------- cases
 
-        if name in ("key_ends", "xterm_256_colours"):
-            pane.tmux("send-keys", "x")
-            check(check_restored(pane) == 0, "non-zero status after a key")
-        elif name == "arrow_key_ends":
-            pane.tmux("send-keys", "Up")
-            check(check_restored(pane) == 0, "non-zero status after an arrow key")
-        elif name == "escape_ends":
-            pane.tmux("send-keys", "Escape")
-            check(check_restored(pane) == 0, "non-zero status after Escape")
-        elif name == "ctrl_c_ends":
-            pane.tmux("send-keys", "C-c")
-            check(check_restored(pane) == 0, "non-zero status after Ctrl+C")
-        elif name == "sigterm_restores":
-            # Only this pane's pixview: the shell's child.
-            shell = pane.tmux("display", "-p", "#{pane_pid}").strip()
-            subprocess.run(["pkill", "-TERM", "-P", shell, "-x", "pixview"], timeout=10)
-            check_restored(pane)
-        elif name == "resize_redraws":
-            pane.tmux("resize-window", "-x", str(COLUMNS), "-y", str(ROWS // 2))
-            def redrawn():
-                rows = pane.cells()
-                return sum(1 for row in rows for cell in row if cell[0] == UPPER_HALF_BLOCK) == (ROWS // 2) * round(ROWS // 2 * 8 / 3)
-            wait_for(redrawn, 5, "no redraw at the new size")
-            pane.tmux("send-keys", "x")
-            check_restored(pane)
-    finally:
-        pane.close()
+def key_ends(key, what):
+    def case(args, pane):
+        pane.tmux("send-keys", key)
+        check(check_restored(pane) == 0, "non-zero status after %s" % what)
+    return case
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pixview", required=True)
-    parser.add_argument("--case", required=True, choices=["key_ends", "arrow_key_ends", "escape_ends", "ctrl_c_ends",
-                                                          "sigterm_restores", "xterm_256_colours", "resize_redraws"])
-    args = parser.parse_args()
-    args.pixview = os.path.abspath(args.pixview)
-    with tempfile.TemporaryDirectory() as scratch:
-        try:
-            run_case(args, scratch)
-        except Failure as failure:
-            print("FAIL %s: %s" % (args.case, failure))
-            return 1
-    print("ok %s" % args.case)
-    return 0
+def sigterm_restores(args, pane):
+    # Only this pane's pixview: the shell's child.
+    shell = pane.tmux("display", "-p", "#{pane_pid}").strip()
+    subprocess.run(["pkill", "-TERM", "-P", shell, "-x", os.path.basename(args.pixview)], timeout=10)
+    check_restored(pane)
+
+
+def resize_redraws(args, pane):
+    pane.tmux("resize-window", "-x", str(COLUMNS), "-y", str(ROWS // 2))
+
+    def redrawn():
+        rows = pane.cells()
+        drawn = sum(1 for row in rows for cell in row if cell[0] == UPPER_HALF_BLOCK)
+        return drawn == (ROWS // 2) * round(ROWS // 2 * 8 / 3)
+    wait_for(redrawn, 5, "no redraw at the new size")
+    pane.tmux("send-keys", "x")
+    check_restored(pane)
+
+
+# name: (what is done once the picture is up, the pane's COLORTERM, the colours expected)
+CASES = {
+    "key_ends": (key_ends("x", "a key"), "truecolor", (YELLOW, BLACK)),
+    "arrow_key_ends": (key_ends("Up", "an arrow key"), "truecolor", (YELLOW, BLACK)),
+    "escape_ends": (key_ends("Escape", "Escape"), "truecolor", (YELLOW, BLACK)),
+    "ctrl_c_ends": (key_ends("C-c", "Ctrl+C"), "truecolor", (YELLOW, BLACK)),
+    "sigterm_restores": (sigterm_restores, "truecolor", (YELLOW, BLACK)),
+    "xterm_256_colours": (key_ends("x", "a key"), "", (XTERM_YELLOW, XTERM_BLACK)),
+    "resize_redraws": (resize_redraws, "truecolor", (YELLOW, BLACK)),
+}
+
+
+def run_case(name):
+    action, colour_term, colours = CASES[name]
+
+    def case(args):
+        args.pixview = os.path.abspath(args.pixview)
+        with tempfile.TemporaryDirectory() as scratch:
+            pane = Pane("env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=%s %s" % (colour_term, args.pixview), scratch)
+            try:
+                check_picture(pane, *colours)
+                action(args, pane)
+            finally:
+                pane.close()
+    return case
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases({name: run_case(name) for name in CASES},
+                       lambda parser: parser.add_argument("--pixview", required=True)))

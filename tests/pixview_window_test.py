@@ -6,15 +6,15 @@ pixel of the 320 x 200 screen (sampled at the centre of each scaled pixel) with 
 it was built with; then ends it the ways a person would.
 
     pixview_window_test.py --pixview PATH --raw PICTURE.raw --case NAME [--screenshot OUT.xwd]
+    pixview_window_test.py --list-cases
 """
-import argparse
 import os
 import signal
 import subprocess
 import sys
 import time
 
-from x_session import Failure, Session, check, compare_window, expected_screen, wait_for_exit
+from screen_support import Failure, Session, check, compare_window, expected_screen, run_cases, wait_for_exit
 
 
 def show_picture(session, pixview, screen, screenshot_path=None):
@@ -120,21 +120,12 @@ def case_no_display(args, screen):
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
+def arguments(parser):
     parser.add_argument("--pixview", required=True)
     parser.add_argument("--raw", required=True)
-    parser.add_argument("--case", choices=sorted(CASES), required=True)
     parser.add_argument("--screenshot")
-    args = parser.parse_args()
-    try:
-        CASES[args.case](args, expected_screen(args.raw))
-    except Failure as failure:
-        print("FAIL %s: %s" % (args.case, failure))
-        return 1
-    print("ok %s" % args.case)
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases({name: (lambda args, f=f: f(args, expected_screen(args.raw))) for name, f in CASES.items()},
+                       arguments))

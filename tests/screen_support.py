@@ -1,8 +1,11 @@
-"""What the screen tests share: the expected VGA screen of an HSI Raw picture, XWD
-screenshots, and an Xvfb server whose processes are all ended on every way out."""
+"""What the screen tests share: how a failure is reported, their command line and table of
+cases, the expected VGA screen of an HSI Raw picture, XWD screenshots, and an Xvfb server
+whose processes are all ended on every way out."""
+import argparse
 import os
 import struct
 import subprocess
+import sys
 import time
 
 SCREEN_W, SCREEN_H = 320, 200
@@ -17,6 +20,52 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def wait_for(condition, seconds, what):
+    """condition()'s first true value within `seconds`; a Failure naming `what` after that."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("%s within %s s" % (what, seconds))
+
+
+# ---------------------------------------------------------------- the command line
+
+def run_cases(cases, add_arguments):
+    """The command line of a script with a table of cases, {name: function(args)}:
+    `--list-cases` prints the names, one a line (CMake makes a test of each), and
+    `--case NAME` runs one. Prints "ok NAME" or "FAIL NAME: why"; returns the exit status."""
+    if "--list-cases" in sys.argv[1:]:
+        print("\n".join(cases))
+        return 0
+    parser = argparse.ArgumentParser()
+    add_arguments(parser)
+    parser.add_argument("--case", choices=list(cases), required=True)
+    args = parser.parse_args()
+    return _report(args.case, lambda: cases[args.case](args))
+
+
+def run_test(test, add_arguments):
+    """The command line of a script that is one test, test(args)."""
+    parser = argparse.ArgumentParser()
+    add_arguments(parser)
+    args = parser.parse_args()
+    return _report("", lambda: test(args))
+
+
+def _report(name, test):
+    label = " " + name if name else ""
+    try:
+        test()
+    except Failure as failure:
+        print("FAIL%s: %s" % (label, failure))
+        return 1
+    print("ok" + label)
+    return 0
 
 
 # ---------------------------------------------------------------- the picture and screen
