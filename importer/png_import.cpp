@@ -1,5 +1,7 @@
 #include "png_import.h"
 
+#include "hsi_raw.h"
+
 #include <png.h>
 
 #include <cmath>
@@ -26,11 +28,11 @@ struct Reader {
 void on_error(png_structp png, png_const_charp message)
 {
     auto* reader = static_cast<Reader*>(png_get_error_ptr(png));
-    std::snprintf(reader->message, sizeof reader->message, "%s", message);
+    static_cast<void>(std::snprintf(reader->message, sizeof reader->message, "%s", message));
     png_longjmp(png, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}  // not the user's problem: the picture reads
+void on_warning(png_structp /*png*/, png_const_charp /*message*/) {}  // not the user's problem: the picture reads
 
 bool read_info(Reader& reader, std::FILE* in)
 {
@@ -112,6 +114,7 @@ std::optional<Refusal> take_indexed(const Reader& reader, const std::vector<std:
     int alpha_count = 0;
     if (png_get_tRNS(reader.png, reader.info, &alpha, &alpha_count, nullptr) != 0) {
         for (const std::uint8_t index : indices)
+            // cppcheck-suppress useStlAlgorithm ; a plain loop reads better with the early return
             if (index < alpha_count && alpha[index] != 0xFF)
                 return Refusal{transparency_advice};
     }
@@ -173,12 +176,6 @@ Import decode(Reader& reader, std::FILE* in)
     return {std::move(picture), {}};
 }
 
-void put_be16(std::vector<std::uint8_t>& out, int value)
-{
-    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
 }  // namespace
 
 Import import_png(std::FILE* in)
@@ -204,15 +201,14 @@ Import import_png(std::FILE* in)
 
 std::vector<std::uint8_t> hsi_raw_file(const Picture& picture)
 {
-    std::vector<std::uint8_t> raw = {'m', 'h', 'w', 'a', 'n', 'h'};
     const int colours = static_cast<int>(picture.palette.size());
-    for (const int word : {4, picture.width, picture.height, colours, picture.hordpi, picture.verdpi, 100})
-        put_be16(raw, word);
-    raw.resize(32, 0);
+    std::vector<std::uint8_t> palette;
+    palette.reserve(picture.palette.size() * 3);
     for (const auto& entry : picture.palette)
-        raw.insert(raw.end(), entry.begin(), entry.end());
-    raw.insert(raw.end(), picture.pixels.begin(), picture.pixels.end());
-    return raw;
+        palette.insert(palette.end(), entry.begin(), entry.end());
+    return pixhdr::raw_file_bytes(
+        pixhdr::make_raw_header(picture.width, picture.height, colours, picture.hordpi, picture.verdpi), palette,
+        picture.pixels);
 }
 
 }  // namespace pixraw

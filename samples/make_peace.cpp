@@ -3,6 +3,8 @@
 // HSI Raw file with the 16 colours of the EGA-like palette below.
 //
 //   make_peace <output.raw>
+#include "hsi_raw.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -45,12 +47,6 @@ bool is_symbol(int x, int y)
     return dy > 0 && from_diagonal <= half_stroke;
 }
 
-void put_be16(std::vector<std::uint8_t>& out, int value)
-{
-    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -60,17 +56,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<std::uint8_t> raw = {'m', 'h', 'w', 'a', 'n', 'h'};
-    for (const int word : {4, size, size, static_cast<int>(palette.size()), 72, 72, 100})
-        put_be16(raw, word);
-    raw.resize(32, 0);
     // Widen each 6-bit value the way a VGA DAC shows it, so that v >> 2 gives it back.
+    std::vector<std::uint8_t> rgb;
     for (const auto& colour : palette)
         for (const int v : colour)
-            raw.push_back(static_cast<std::uint8_t>(v << 2 | v >> 4));
+            rgb.push_back(static_cast<std::uint8_t>(v << 2 | v >> 4));
+    std::vector<std::uint8_t> pixels;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            raw.push_back(is_symbol(x, y) ? yellow : ground);
+            pixels.push_back(is_symbol(x, y) ? yellow : ground);
+    const std::vector<std::uint8_t> raw =
+        pixhdr::raw_file_bytes(pixhdr::make_raw_header(size, size, static_cast<int>(palette.size())), rgb, pixels);
 
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(raw.data(), 1, raw.size(), out) != raw.size() ||

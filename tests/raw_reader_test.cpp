@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -11,22 +13,42 @@ namespace {
 using fixture::File;
 using fixture::stream_of;
 
-TEST(ReadBe16, HighByteFirstAndSigned)
+TEST(ParseRawHeader, WordsAreBigEndianAndSigned)
 {
-    File in = stream_of({0x01, 0x02, 0x80, 0x00, 0xFF, 0xFE});
-    EXPECT_EQ(pixhdr::read_be16(in.get()), 0x0102);
-    EXPECT_EQ(pixhdr::read_be16(in.get()), -32768);
-    EXPECT_EQ(pixhdr::read_be16(in.get()), -2);
+    std::vector<std::uint8_t> bytes(32, 0);
+    const std::uint8_t words[] = {0x01, 0x02, 0x80, 0x00, 0xFF, 0xFE};  // version, width, height
+    std::copy(std::begin(words), std::end(words), bytes.begin() + 6);
+    const pixhdr::RawHeader header = pixhdr::parse_raw_header(bytes);
+    EXPECT_EQ(header.version, 0x0102);
+    EXPECT_EQ(header.width, -32768);
+    EXPECT_EQ(header.height, -2);
 }
 
-TEST(ReadBe16, EndOfFileInEitherByteGivesMinusOneAndConsumesBoth)
+TEST(ParseRawHeader, AWordCutByTheEndReadsMinusOne)
 {
-    File one_byte = stream_of({0x12});
-    EXPECT_EQ(pixhdr::read_be16(one_byte.get()), -1);
-    EXPECT_EQ(std::fgetc(one_byte.get()), EOF);
+    // 9 bytes: the version whole, the width's high byte only.
+    const std::vector<std::uint8_t> bytes = {'m', 'h', 'w', 'a', 'n', 'h', 0x00, 0x04, 0x01};
+    const pixhdr::RawHeader header = pixhdr::parse_raw_header(bytes);
+    EXPECT_EQ(header.version, 4);
+    EXPECT_EQ(header.width, -1);
+    EXPECT_EQ(header.height, -1);
+}
 
-    File empty = stream_of({});
-    EXPECT_EQ(pixhdr::read_be16(empty.get()), -1);
+// Our writer against the tests' own, which is written separately on purpose.
+TEST(RawFileBytes, MatchTheFixturesWriterAndParseBack)
+{
+    fixture::Picture picture = fixture::patterned(5, 3, 7);
+    picture.hordpi = 300;
+    picture.verdpi = -2;
+    const pixhdr::RawHeader header =
+        pixhdr::make_raw_header(picture.width, picture.height, picture.colors(), picture.hordpi, picture.verdpi);
+    EXPECT_EQ(pixhdr::raw_file_bytes(header, picture.palette, picture.pixels), fixture::raw_file(picture));
+
+    const auto bytes = pixhdr::raw_header_bytes(header);
+    const pixhdr::RawHeader back = pixhdr::parse_raw_header(bytes);
+    EXPECT_EQ(pixhdr::raw_header_bytes(back), bytes);
+    EXPECT_TRUE(pixhdr::has_raw_magic(back));
+    EXPECT_EQ(back.verdpi, -2);
 }
 
 TEST(ReadHeader, ReadsAllFieldsInOrder)

@@ -13,7 +13,7 @@
 
 namespace {
 
-emulated_pc::Machine machine;
+emulated_pc::Machine machine;  // NOLINT(cert-err58-cpp): out of memory at start-up ends it either way
 std::unique_ptr<Screen> screen;
 
 void close_screen()
@@ -34,10 +34,10 @@ Screen& the_screen()
             no_window += "; " + no_terminal;
     }
     if (!screen) {
-        std::fprintf(stderr, "pixview: %s\n", no_window.c_str());
+        static_cast<void>(std::fprintf(stderr, "pixview: %s\n", no_window.c_str()));
         std::exit(EXIT_FAILURE);
     }
-    std::atexit(close_screen);
+    static_cast<void>(std::atexit(close_screen));  // fails only past 32 handlers
     return *screen;
 }
 
@@ -61,7 +61,7 @@ void load_dac_block(uint16_t first, uint16_t count, const unsigned char* rgb)
     machine.load_dac_block(first, count, rgb);
 }
 
-void VideoMemory::store(uint16_t offset, uint8_t index)
+void VideoMemory::store(uint16_t offset, uint8_t index)  // NOLINT(readability-convert-member-functions-to-static)
 {
     machine.store(offset, index);
 }

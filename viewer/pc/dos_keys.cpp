@@ -1,5 +1,7 @@
 #include "dos_keys.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace dos_keys {
@@ -8,7 +10,7 @@ namespace {
 
 struct KeyBytes {
     Key key;
-    bool extended;
+    bool extended;  // cppcheck-suppress unusedStructMember ; read through the found entry
     std::uint8_t code;  // character code, or scan code of an extended key
 };
 
@@ -47,11 +49,10 @@ Bytes Bytes::extended(std::uint8_t scan_code)
 
 Bytes for_key(Key key)
 {
-    for (const KeyBytes& entry : key_table) {
-        if (entry.key == key)
-            return entry.extended ? Bytes::extended(entry.code) : Bytes(entry.code);
-    }
-    return {};
+    const auto* entry = std::ranges::find(key_table, key, &KeyBytes::key);
+    if (entry == std::end(key_table))
+        return {};
+    return entry->extended ? Bytes::extended(entry->code) : Bytes(entry->code);
 }
 
 Bytes for_character(char unshifted, Modifiers modifiers)

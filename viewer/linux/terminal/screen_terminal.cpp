@@ -68,11 +68,11 @@ void restore_terminal()
 void on_ending_signal(int signal)
 {
     restore_terminal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    static_cast<void>(std::signal(signal, SIG_DFL));
+    static_cast<void>(std::raise(signal));
 }
 
-void on_resize(int) { resized = 1; }
+void on_resize(int /*signal*/) { resized = 1; }
 
 void install_handlers()
 {
@@ -89,8 +89,8 @@ void install_handlers()
 void restore_handlers()
 {
     for (const int signal : ending_signals)
-        std::signal(signal, SIG_DFL);
-    std::signal(SIGWINCH, SIG_DFL);
+        static_cast<void>(std::signal(signal, SIG_DFL));
+    static_cast<void>(std::signal(SIGWINCH, SIG_DFL));
 }
 
 terminal_picture::Colours announced_colours()
@@ -121,6 +121,8 @@ public:
 
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
+    TerminalScreen(TerminalScreen&&) = delete;
+    TerminalScreen& operator=(TerminalScreen&&) = delete;
 
     ~TerminalScreen() override
     {

@@ -2,6 +2,7 @@
 
 #include "dos_keys.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 
@@ -73,8 +74,11 @@ std::optional<Key> key_for_sequence(const std::string& sequence)
     if (sequence.size() < 3 || sequence[1] != '[')
         return std::nullopt;
     const char final = sequence.back();
-    if (final == '~')
-        return key_for_number(std::atoi(sequence.c_str() + 2));
+    if (final == '~') {
+        int number = 0;  // stays 0 when no digits come: no key has that number
+        std::from_chars(sequence.data() + 2, sequence.data() + sequence.size(), number);
+        return key_for_number(number);
+    }
     return key_for_letter(final);
 }
 

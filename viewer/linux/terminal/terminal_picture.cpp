@@ -86,10 +86,10 @@ std::string Frame::update(const emulated_pc::Machine& machine)
     // Nearest-neighbour sampling: the pixel under each half cell's centre.
     const auto pixel = [&](int column, int half_row) -> std::uint32_t {
         if (!machine.shows_graphics())
-            return 0xFF000000u;
+            return 0xFF000000U;
         const int x = (2 * column + 1) * emulated_pc::screen_width / (2 * layout_.columns);
         const int y = (2 * half_row + 1) * emulated_pc::screen_height / (4 * layout_.rows);
-        return colours[display[static_cast<std::size_t>(y * emulated_pc::screen_width + x)]];
+        return colours[display[static_cast<std::size_t>(y) * emulated_pc::screen_width + static_cast<std::size_t>(x)]];
     };
 
     std::string text;
@@ -98,7 +98,8 @@ std::string Frame::update(const emulated_pc::Machine& machine)
         bool cursor_in_place = false;
         for (int column = 0; column < layout_.columns; ++column) {
             const Cell cell{pixel(column, 2 * row), pixel(column, 2 * row + 1)};
-            Cell& shown = shown_[static_cast<std::size_t>(row * layout_.columns + column)];
+            Cell& shown = shown_[static_cast<std::size_t>(row) * static_cast<std::size_t>(layout_.columns) +
+                                 static_cast<std::size_t>(column)];
             if (drawn_ && shown == cell) {
                 cursor_in_place = false;
                 continue;

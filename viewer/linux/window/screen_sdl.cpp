@@ -134,6 +134,8 @@ public:
 
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
+    WindowScreen(WindowScreen&&) = delete;
+    WindowScreen& operator=(WindowScreen&&) = delete;
 
     ~WindowScreen() override
     {
@@ -180,8 +182,10 @@ private:
             return;
         const auto display = machine.display();
         for (int y = 0; y < emulated_pc::screen_height; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
-            const auto* indices = display.data() + y * emulated_pc::screen_width;
+            // SDL hands out the texture's rows as bytes, each `pitch` long.
+            auto* row = reinterpret_cast<Uint32*>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+                static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+            const auto* indices = display.data() + static_cast<std::ptrdiff_t>(y) * emulated_pc::screen_width;
             for (int x = 0; x < emulated_pc::screen_width; ++x)
                 row[x] = colours[indices[x]];
         }
