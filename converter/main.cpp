@@ -6,11 +6,13 @@
 #include "conversion.h"
 #include "files.h"
 #include "header_writer.h"
+#include "output_file.h"
 #include "usage_banner.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -29,8 +31,7 @@ enum ExitStatus : int {
 constexpr std::size_t input_buffer_size = std::size_t{256} * 1024;
 
 // The output once it is open, so that a failure can take back a partial file.
-const char* open_output_path = nullptr;
-std::FILE* open_output = nullptr;
+std::unique_ptr<pixhdr::OutputFile> output;
 
 [[noreturn]] void print_usage_and_exit(int status)
 {
@@ -40,20 +41,9 @@ std::FILE* open_output = nullptr;
     std::exit(status);
 }
 
-// A partly written output must not look like a finished header. Only a regular file that
-// this run wrote is removed; a device or whatever a symbolic link points to is left alone.
-void discard_partial_output()
-{
-    if (open_output != nullptr)
-        static_cast<void>(std::fclose(open_output));  // the file goes anyway or is not ours
-    open_output = nullptr;
-    if (open_output_path != nullptr)
-        pixhdr::remove_partial_output(open_output_path);
-}
-
 [[noreturn]] void fail(ExitStatus status, const char* message)
 {
-    discard_partial_output();
+    output.reset();  // a partly written output must not look like a finished header
     static_cast<void>(std::fputs(message, stderr));
     print_usage_and_exit(status);
 }
@@ -75,6 +65,8 @@ std::FILE* open_input(const char* path)
 
 int main(int argc, char** argv)
 {
+    pixhdr::fill_closed_standard_descriptors();
+    pixhdr::remove_output_on_fatal_signals();
     if (argc < 2)
         print_usage_and_exit(no_file_name);
     const char* input_path = argv[1];
@@ -90,12 +82,11 @@ int main(int argc, char** argv)
 
     if (output_path == nullptr || pixhdr::is_same_file(output_path, input_path))
         fail(cannot_write_output, "Cannot open output file.\n");
-    open_output = std::fopen(output_path, "wb");
-    if (open_output == nullptr)
+    output = pixhdr::OutputFile::open(output_path);
+    if (!output)
         fail(cannot_write_output, "Cannot open output file.\n");
-    open_output_path = output_path;
 
-    pixhdr::HeaderWriter writer(open_output);
+    pixhdr::HeaderWriter writer(output->stream());
     writer.write_preamble(head->header, head->palette);
     static_cast<void>(std::fputs("\n\nConverting... ", stdout));
     static_cast<void>(std::fflush(stdout));
@@ -106,10 +97,8 @@ int main(int argc, char** argv)
     case pixhdr::RowsResult::written: break;
     }
 
-    const bool written = writer.finish();
-    const bool closed = std::fclose(open_output) == 0;
-    open_output = nullptr;
-    if (!written || !closed)
+    if (!writer.finish() || !output->commit())
         fail(cannot_write_output, "Cannot write output file.\n");
+    output.reset();
     return converted;
 }

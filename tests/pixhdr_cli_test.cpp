@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -259,6 +264,155 @@ TEST_F(PixhdrCli, PipeInput)
         EXPECT_EQ(result.err, "Invalid HSI-RAW file.\n") << cut;
         EXPECT_FALSE(fs::exists(at("out.h"))) << cut;
     }
+}
+
+
+// ---------------------------------------------------------------- whole or nothing
+
+// A pipe that the test feeds by hand, so that a run can be caught in the middle.
+class Feed {
+public:
+    explicit Feed(const fs::path& path) : path_(path) { EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+    ~Feed() { close(); }
+    Feed(const Feed&) = delete;
+    Feed& operator=(const Feed&) = delete;
+
+    void write(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to)
+    {
+        if (descriptor_ < 0)
+            descriptor_ = ::open(path_.c_str(), O_WRONLY);  // waits for the reader
+        ASSERT_EQ(::write(descriptor_, bytes.data() + from, to - from), static_cast<ssize_t>(to - from));
+    }
+    void close()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = -1;
+    }
+
+private:
+    fs::path path_;
+    int descriptor_ = -1;
+};
+
+// The files of the folder whose names start with a dot: temporary files left behind.
+std::vector<std::string> hidden_files(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("."))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A signal in the middle of a conversion: the previous header stays, no temporary file.
+TEST_F(PixhdrCli, ASignalMidConversionLeavesThePreviousOutput)
+{
+    const std::vector<std::uint8_t> raw = fixture::raw_file(fixture::patterned(300, 300, 256));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM}) {
+        fixture::write_file(at("out.h"), {'o', 'l', 'd'});
+        Feed feed(at("pipe.raw"));
+        const pid_t pid = start_program(PIXHDR_PATH, {"pipe.raw", "out.h"}, scratch_.work(), scratch_.root());
+        feed.write(raw, 0, raw.size() / 2);
+        // Its temporary file is there once the header's first part is written.
+        for (int wait = 0; wait < 500 && hidden_files(scratch_.work()).empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
+        ::kill(pid, signal);
+        feed.close();
+        EXPECT_EQ(finish_program(pid, scratch_.root()).status, 128 + signal) << strsignal(signal);
+        EXPECT_EQ(fixture::read_file(at("out.h")), "old") << strsignal(signal);
+        EXPECT_TRUE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
+        fs::remove(at("pipe.raw"));
+    }
+}
+
+// Two runs writing one output at the same time: the output is the whole header of the run
+// that finished last, never a mix.
+TEST_F(PixhdrCli, ConcurrentRunsLeaveOneWholeHeader)
+{
+    const Picture first = fixture::patterned(200, 100, 16);
+    const Picture second = fixture::patterned(100, 200, 32);
+    const auto raw_first = fixture::raw_file(first);
+    const auto raw_second = fixture::raw_file(second);
+    Feed feed_first(at("first.raw"));
+    Feed feed_second(at("second.raw"));
+    const pid_t a = start_program(PIXHDR_PATH, {"first.raw", "out.h"}, scratch_.work(), scratch_.root());
+    feed_first.write(raw_first, 0, raw_first.size() / 2);
+    const fs::path other_scratch = scratch_.root() / "second";
+    fs::create_directory(other_scratch);
+    const pid_t b = start_program(PIXHDR_PATH, {"second.raw", "out.h"}, scratch_.work(), other_scratch);
+    feed_second.write(raw_second, 0, raw_second.size());
+    feed_second.close();
+    EXPECT_EQ(finish_program(b, other_scratch).status, 0);
+    EXPECT_EQ(fixture::read_file(at("out.h")), fixture::expected_header(second));
+    feed_first.write(raw_first, raw_first.size() / 2, raw_first.size());
+    feed_first.close();
+    EXPECT_EQ(finish_program(a, scratch_.root()).status, 0);
+    EXPECT_EQ(fixture::read_file(at("out.h")), fixture::expected_header(first));
+    EXPECT_TRUE(hidden_files(scratch_.work()).empty());
+}
+
+TEST_F(PixhdrCli, InputEndingEarlyLeavesThePreviousOutput)
+{
+    const std::vector<std::uint8_t> raw = fixture::raw_file(sample_picture());
+    fixture::write_file(at("out.h"), {'o', 'l', 'd'});
+    Feed feed(at("pipe.raw"));
+    const pid_t pid = start_program(PIXHDR_PATH, {"pipe.raw", "out.h"}, scratch_.work(), scratch_.root());
+    feed.write(raw, 0, raw.size() - 1);
+    feed.close();
+    EXPECT_EQ(finish_program(pid, scratch_.root()).status, 3);
+    EXPECT_EQ(fixture::read_file(at("out.h")), "old");
+    EXPECT_TRUE(hidden_files(scratch_.work()).empty());
+}
+
+// Through a symbolic link the file it names is replaced and the link stays; its permission
+// bits carry over; a failed write leaves it as it was.
+TEST_F(PixhdrCli, OutputThroughALinkKeepsTheLinkAndThePermissions)
+{
+    const Picture picture = sample_picture();
+    fixture::write_file(at("in.raw"), fixture::raw_file(picture));
+    fs::create_directory(at("headers"));
+    fixture::write_file(at("headers/real.h"), {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(at("headers/real.h").c_str(), 0640), 0);
+    fs::create_symlink("headers/real.h", at("link.h"));
+
+    const RunResult failed = run({"in.raw", "link.h"}, with_file_size_limit(100));
+    EXPECT_EQ(failed.status, 4);
+    EXPECT_EQ(fixture::read_file(at("headers/real.h")), "old");
+    EXPECT_TRUE(hidden_files(at("headers")).empty());
+
+    EXPECT_EQ(run({"in.raw", "link.h"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(at("link.h")));
+    EXPECT_EQ(fixture::read_file(at("headers/real.h")), fixture::expected_header(picture));
+    EXPECT_EQ(fs::status(at("headers/real.h")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(hidden_files(at("headers")).empty());
+    EXPECT_TRUE(hidden_files(scratch_.work()).empty());
+}
+
+// With standard input and output closed, the output file must not become descriptor 1 and
+// receive the progress text.
+TEST_F(PixhdrCli, ClosedStandardDescriptorsAreNotTheOutput)
+{
+    const Picture picture = sample_picture();
+    fixture::write_file(at("in.raw"), fixture::raw_file(picture));
+    RunOptions options;
+    options.closed_descriptors = {0, 1};
+    EXPECT_EQ(run({"in.raw", "out.h"}, options).status, 0);
+    EXPECT_EQ(fixture::read_file(at("out.h")), fixture::expected_header(picture));
+}
+
+// Even where a rename could replace it, a file the user may not write is not replaced.
+TEST_F(PixhdrCli, AnOutputTheUserMayNotWriteIsRefused)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    fixture::write_file(at("in.raw"), fixture::raw_file(sample_picture()));
+    fixture::write_file(at("out.h"), {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(at("out.h").c_str(), 0444), 0);
+    expect_failure(run({"in.raw", "out.h"}), 4, "Cannot open output file.\n");
+    EXPECT_EQ(fixture::read_file(at("out.h")), "old");
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ struct RunResult {
 struct RunOptions {
     std::vector<std::string> environment = {"LANG=C"};
     std::optional<rlim_t> file_size_limit;
+    std::vector<int> closed_descriptors;  // of 0, 1, 2: closed before the program starts
 };
 
 inline RunOptions with_environment(std::vector<std::string> environment)
@@ -64,11 +65,11 @@ inline RunOptions with_file_size_limit(rlim_t bytes)
     return options;
 }
 
-// Runs `program` with `args` in `folder`; its standard output and error go to files in
-// `scratch`.
-inline RunResult run_program(const char* program, const std::vector<std::string>& args,
-                             const std::filesystem::path& folder, const std::filesystem::path& scratch,
-                             const RunOptions& options = {})
+// Starts `program` with `args` in `folder`; its standard output and error go to files in
+// `scratch`. finish_program() waits for it.
+inline pid_t start_program(const char* program, const std::vector<std::string>& args,
+                           const std::filesystem::path& folder, const std::filesystem::path& scratch,
+                           const RunOptions& options = {})
 {
     const std::filesystem::path out_path = scratch / "stdout";
     const std::filesystem::path err_path = scratch / "stderr";
@@ -83,6 +84,8 @@ inline RunResult run_program(const char* program, const std::vector<std::string>
             const rlimit limit{*options.file_size_limit, *options.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (const int descriptor : options.closed_descriptors)
+            ::close(descriptor);
         std::vector<char*> argv{const_cast<char*>(program)};
         for (const auto& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -94,11 +97,24 @@ inline RunResult run_program(const char* program, const std::vector<std::string>
         ::execve(program, argv.data(), envp.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// The status is 128 + the signal's number when a signal ended the program.
+inline RunResult finish_program(pid_t pid, const std::filesystem::path& scratch)
+{
     int wait_status = 0;
     ::waitpid(pid, &wait_status, 0);
     RunResult result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.out = fixture::read_file(out_path);
-    result.err = fixture::read_file(err_path);
+    result.out = fixture::read_file(scratch / "stdout");
+    result.err = fixture::read_file(scratch / "stderr");
     return result;
+}
+
+inline RunResult run_program(const char* program, const std::vector<std::string>& args,
+                             const std::filesystem::path& folder, const std::filesystem::path& scratch,
+                             const RunOptions& options = {})
+{
+    return finish_program(start_program(program, args, folder, scratch, options), scratch);
 }
