@@ -32,7 +32,7 @@ TEST(TerminalKeys, EveryNamedKeyGivesTheBytesDosGives)
         {"PageUp", {0, 73}},   {"PageDown", {0, 81}}, {"F1", {0, 59}},       {"F2", {0, 60}},
         {"F3", {0, 61}},       {"F4", {0, 62}},       {"F5", {0, 63}},       {"F6", {0, 64}},
         {"F7", {0, 65}},       {"F8", {0, 66}},       {"F9", {0, 67}},       {"F10", {0, 68}},
-        {"F11", {0, 133}},     {"F12", {0, 134}},
+        {"F11", {0, 133}},     {"F12", {0, 134}},     {"Shift+Tab", {0, 15}},
     };
     // The same keys as an xterm sends them in its default mode.
     const std::pair<const char*, const char*> typed[] = {
@@ -42,7 +42,7 @@ TEST(TerminalKeys, EveryNamedKeyGivesTheBytesDosGives)
         {"PageUp", "\x1b[5~"}, {"PageDown", "\x1b[6~"}, {"F1", "\x1bOP"},        {"F2", "\x1bOQ"},
         {"F3", "\x1bOR"},      {"F4", "\x1bOS"},        {"F5", "\x1b[15~"},      {"F6", "\x1b[17~"},
         {"F7", "\x1b[18~"},    {"F8", "\x1b[19~"},      {"F9", "\x1b[20~"},      {"F10", "\x1b[21~"},
-        {"F11", "\x1b[23~"},   {"F12", "\x1b[24~"},
+        {"F11", "\x1b[23~"},   {"F12", "\x1b[24~"},       {"Shift+Tab", "\x1b[Z"},
     };
     static_assert(std::size(cases) == std::size(typed));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -59,7 +59,7 @@ TEST(TerminalKeys, SequencesBecomeScanCodes)
         {"\x1b[1~", {0, 0x47}},  {"\x1b[4~", {0, 0x4F}},  {"\x1b[2~", {0, 0x52}},  {"\x1b[3~", {0, 0x53}},
         {"\x1b[5~", {0, 0x49}},  {"\x1b[6~", {0, 0x51}},  {"\x1bOP", {0, 0x3B}},   {"\x1bOS", {0, 0x3E}},
         {"\x1b[15~", {0, 0x3F}}, {"\x1b[21~", {0, 0x44}}, {"\x1b[23~", {0, 0x85}}, {"\x1b[24~", {0, 0x86}},
-        {"\x1b[[A", {0, 0x3B}},  {"\x1b[99~", {}},        {"\x1b[Z", {}},
+        {"\x1b[[A", {0, 0x3B}},  {"\x1b[Z", {0, 0x0F}},
     };
     for (const auto& [typed, expected] : cases)
         EXPECT_EQ(dos_bytes_of(typed), expected) << std::string(typed + 1);
@@ -92,11 +92,31 @@ TEST(TerminalKeys, ALoneEscapeWaitsForTheTimeout)
     EXPECT_EQ(dos_bytes_of("\x1bq"), (std::vector<std::uint8_t>{27, 'q'}));
 }
 
-TEST(TerminalKeys, CtrlCIsABreak)
+// Any key ends the viewer's wait, so every key must give DOS at least a byte: sequences
+// with no DOS code, and Alt with [ or O, come through as Escape and their characters.
+TEST(TerminalKeys, EveryKeyGivesBytes)
 {
-    terminal_keys::Parser parser;
-    const std::uint8_t bytes[] = {'a', 0x03};
-    EXPECT_TRUE(parser.feed(bytes).break_pressed);
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        {"\x1b[25~", {27, '[', '2', '5', '~'}},       // a key of no DOS code
+        {"\x1b[", {27, '['}},                         // Alt+[
+        {"\x1bO", {27, 'O'}},                         // Alt+O
+        {"\x1b[1;2\r", {27, '[', '1', ';', '2', 13}}, // a broken sequence, then Enter
+        {"\x1b[0123456789012345678x", {27, '[', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1',
+                                        '2', '3', '4', '5', '6', '7', '8', 'x'}},  // too long to be one
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(dos_bytes_of(typed), expected) << std::string(typed + 1);
+}
+
+TEST(TerminalKeys, CtrlCIsABreakWhateverCameBefore)
+{
+    for (const char* typed : {"a\x03", "\x1b\x03", "\x1b[\x03", "\x1b[1;\x03", "\x1bO\x03"}) {
+        terminal_keys::Parser parser;
+        const std::string bytes(typed);
+        const terminal_keys::Keys keys = parser.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        EXPECT_TRUE(keys.break_pressed) << bytes.substr(1);
+        EXPECT_FALSE(parser.waiting_for_more());
+    }
 }
 
 TEST(TerminalPicture, FitsFourToThreeCentred)

@@ -16,7 +16,7 @@ struct KeyBytes {
 
 constexpr KeyBytes key_table[] = {
     {Key::enter, false, 13},     {Key::escape, false, 27},    {Key::backspace, false, 8},
-    {Key::tab, false, 9},        {Key::up, true, 0x48},       {Key::down, true, 0x50},
+    {Key::tab, false, 9},        {Key::back_tab, true, 0x0F}, {Key::up, true, 0x48},       {Key::down, true, 0x50},
     {Key::left, true, 0x4B},     {Key::right, true, 0x4D},    {Key::home, true, 0x47},
     {Key::end, true, 0x4F},      {Key::insert, true, 0x52},   {Key::del, true, 0x53},
     {Key::page_up, true, 0x49},  {Key::page_down, true, 0x51}, {Key::f1, true, 0x3B},

@@ -8,7 +8,7 @@
 namespace dos_keys {
 
 enum class Key {
-    enter, escape, backspace, tab,
+    enter, escape, backspace, tab, back_tab,  // back_tab: Shift+Tab
     up, down, left, right, home, end, insert, del, page_up, page_down,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
 };

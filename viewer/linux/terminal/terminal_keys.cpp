@@ -11,6 +11,10 @@ namespace terminal_keys {
 namespace {
 
 constexpr std::uint8_t escape = 0x1B;
+constexpr std::uint8_t ctrl_c = 0x03;
+
+// Longer than any key's sequence: what grows past it is not one.
+constexpr std::size_t longest_sequence = 16;
 
 using dos_keys::Key;
 
@@ -32,6 +36,7 @@ std::optional<Key> key_for_letter(char letter)
     case 'Q': return Key::f2;
     case 'R': return Key::f3;
     case 'S': return Key::f4;
+    case 'Z': return Key::back_tab;
     default: return std::nullopt;
     }
 }
@@ -82,6 +87,12 @@ std::optional<Key> key_for_sequence(const std::string& sequence)
     return key_for_letter(final);
 }
 
+// Parameter, intermediate and final bytes: what may follow ESC [ or ESC O in a sequence.
+bool continues_sequence(std::uint8_t byte)
+{
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
 bool is_complete(const std::string& sequence)
 {
     if (sequence.size() < 3)
@@ -107,29 +118,33 @@ Keys Parser::feed(std::span<const std::uint8_t> bytes)
 Keys Parser::timed_out()
 {
     Keys keys;
-    if (sequence_.size() == 1)
-        put(keys, dos_keys::for_key(Key::escape));
-    sequence_.clear();
+    give_as_typed(keys);  // a lone Escape, or Alt with [ or O: keys all the same
     return keys;
 }
 
 void Parser::take(std::uint8_t byte, Keys& keys)
 {
+    if (byte == ctrl_c) {
+        // A break ends the program at once, whatever came before it.
+        sequence_.clear();
+        keys.break_pressed = true;
+        return;
+    }
     if (!sequence_.empty()) {
         if (sequence_.size() == 1 && byte != '[' && byte != 'O') {
             // Escape, then an ordinary key (Alt held, or typed quickly): both count.
-            sequence_.clear();
-            put(keys, dos_keys::for_key(Key::escape));
-        } else {
+            give_as_typed(keys);
+        } else if (continues_sequence(byte) && sequence_.size() < longest_sequence) {
             sequence_ += static_cast<char>(byte);
             if (is_complete(sequence_))
                 finish_sequence(keys);
             return;
+        } else {
+            give_as_typed(keys);  // not a sequence after all; the byte is a key of its own
         }
     }
     switch (byte) {
     case escape: sequence_ = static_cast<char>(byte); break;
-    case 0x03: keys.break_pressed = true; break;
     case 0x7F: put(keys, dos_keys::for_key(Key::backspace)); break;  // what most terminals send for it
     case '\r': put(keys, dos_keys::for_key(Key::enter)); break;
     default: keys.dos_bytes.push_back(byte); break;
@@ -138,8 +153,20 @@ void Parser::take(std::uint8_t byte, Keys& keys)
 
 void Parser::finish_sequence(Keys& keys)
 {
-    if (const auto key = key_for_sequence(sequence_))
+    if (const auto key = key_for_sequence(sequence_)) {
         put(keys, dos_keys::for_key(*key));
+        sequence_.clear();
+    } else {
+        give_as_typed(keys);  // a key DOS has no code for: still a key
+    }
+}
+
+void Parser::give_as_typed(Keys& keys)
+{
+    if (sequence_.empty())
+        return;
+    put(keys, dos_keys::for_key(Key::escape));
+    keys.dos_bytes.insert(keys.dos_bytes.end(), sequence_.begin() + 1, sequence_.end());
     sequence_.clear();
 }
 

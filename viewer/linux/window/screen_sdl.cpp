@@ -109,6 +109,8 @@ std::optional<dos_keys::Key> named_key(SDL_Keycode key)
 
 dos_keys::Bytes dos_bytes(const SDL_Keysym& keysym)
 {
+    if (keysym.sym == SDLK_TAB && (keysym.mod & KMOD_SHIFT) != 0)
+        return dos_keys::for_key(dos_keys::Key::back_tab);
     if (const auto key = named_key(keysym.sym))
         return dos_keys::for_key(*key);
     if (keysym.sym < 0x20 || keysym.sym > 0x7E)
