@@ -11,11 +11,12 @@ back.
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
 
-from screen_support import check, run_cases, wait_for
+from screen_support import Failure, check, run_cases, wait_for
 
 UPPER_HALF_BLOCK = "\u2580"
 YELLOW, BLACK = (255, 255, 0), (0, 0, 0)
@@ -27,10 +28,10 @@ MARKER = "the-user-was-here"
 class Pane:
     """A tmux server of the test's own, with one pane running a shell command."""
 
-    def __init__(self, command, scratch):
+    def __init__(self, command, scratch, columns=COLUMNS, rows=ROWS):
         self.socket = os.path.join(scratch, "tmux.socket")
         self.status_file = os.path.join(scratch, "status")
-        self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS),
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows),
                   "sh -c 'echo %s; %s; echo $? > %s; exec sleep 120'" % (MARKER, command, self.status_file))
 
     def tmux(self, *args):
@@ -128,11 +129,14 @@ def key_ends(key, what):
     return case
 
 
-def sigterm_restores(args, pane):
-    # Only this pane's pixview: the shell's child.
-    shell = pane.tmux("display", "-p", "#{pane_pid}").strip()
-    subprocess.run(["pkill", "-TERM", "-P", shell, "-x", os.path.basename(args.pixview)], timeout=10)
-    check_restored(pane)
+def signal_restores(name):
+    def case(args, pane):
+        # Only this pane's pixview: the shell's child.
+        shell = pane.tmux("display", "-p", "#{pane_pid}").strip()
+        subprocess.run(["pkill", "-" + name, "-P", shell, "-x", os.path.basename(args.pixview)], timeout=10)
+        status = check_restored(pane)
+        check(status == 128 + getattr(signal, "SIG" + name), "status %d after SIG%s" % (status, name))
+    return case
 
 
 def resize_redraws(args, pane):
@@ -147,19 +151,76 @@ def resize_redraws(args, pane):
     check_restored(pane)
 
 
+def refuses_a_dumb_terminal(args, scratch):
+    pane = Pane("env -u DISPLAY -u WAYLAND_DISPLAY TERM=dumb %s" % args.pixview, scratch)
+    try:
+        status = wait_for(pane.status_if_ended, 5, "pixview did not end")[0]
+        text = pane.tmux("capture-pane", "-p", "-J")
+        check(status == 1, "status %d with TERM=dumb" % status)
+        check("pixview: " in text and "cannot place the cursor" in text, "no one-line reason: %r" % text)
+        check(pane.flag("alternate_on") == "0" and "\x1b" not in text, "the terminal was changed")
+    finally:
+        pane.close()
+
+
+def draws_every_cell_on_a_non_blocking_terminal(args, scratch):
+    # A large pane whose terminal takes writes without blocking: the whole picture must
+    # come, however often the terminal says "not now".
+    columns, rows = 400, 150
+    wrapper = os.path.join(scratch, "non_blocking.py")
+    with open(wrapper, "w") as out:
+        out.write("import fcntl, os, sys\n"
+                  "fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK)\n"
+                  "os.execv(sys.argv[1], sys.argv[1:])\n")
+    pane = Pane("env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s %s %s"
+                % (sys.executable, wrapper, args.pixview), scratch, columns, rows)
+    try:
+        def all_drawn():
+            cells = sum(1 for row in pane.cells() for cell in row if cell[0] == UPPER_HALF_BLOCK)
+            return cells == 320 * 120
+        try:
+            wait_for(all_drawn, 10, "all 320 x 120 cells drawn")
+        except Failure:
+            cells = sum(1 for row in pane.cells() for cell in row if cell[0] == UPPER_HALF_BLOCK)
+            raise Failure("%d of 320 x 120 cells drawn within 10 s" % cells)
+        pane.tmux("send-keys", "x")
+        check(check_restored(pane) == 0, "non-zero status after a key")
+    finally:
+        pane.close()
+
+
 # name: (what is done once the picture is up, the pane's COLORTERM, the colours expected)
 CASES = {
     "key_ends": (key_ends("x", "a key"), "truecolor", (YELLOW, BLACK)),
     "arrow_key_ends": (key_ends("Up", "an arrow key"), "truecolor", (YELLOW, BLACK)),
     "escape_ends": (key_ends("Escape", "Escape"), "truecolor", (YELLOW, BLACK)),
     "ctrl_c_ends": (key_ends("C-c", "Ctrl+C"), "truecolor", (YELLOW, BLACK)),
-    "sigterm_restores": (sigterm_restores, "truecolor", (YELLOW, BLACK)),
+    "shift_tab_ends": (key_ends("BTab", "Shift+Tab"), "truecolor", (YELLOW, BLACK)),
+    "unknown_key_ends": (key_ends("\x1b[25~", "a key with no DOS code"), "truecolor", (YELLOW, BLACK)),
     "xterm_256_colours": (key_ends("x", "a key"), "", (XTERM_YELLOW, XTERM_BLACK)),
     "resize_redraws": (resize_redraws, "truecolor", (YELLOW, BLACK)),
 }
 
 
+# Every signal whose default action ends the program gives the terminal back.
+for _name in ("TERM", "HUP", "INT", "QUIT", "USR1", "USR2", "ALRM", "PIPE", "XCPU", "XFSZ", "VTALRM", "PROF",
+              "PWR", "SYS", "TRAP"):
+    CASES["sig%s_restores" % _name.lower()] = (signal_restores(_name), "truecolor", (YELLOW, BLACK))
+
+# Cases that start pixview their own way: function(args, scratch).
+OWN_CASES = {
+    "dumb_terminal_refused": refuses_a_dumb_terminal,
+    "non_blocking_terminal_draws_every_cell": draws_every_cell_on_a_non_blocking_terminal,
+}
+
+
 def run_case(name):
+    if name in OWN_CASES:
+        def own(args):
+            args.pixview = os.path.abspath(args.pixview)
+            with tempfile.TemporaryDirectory() as scratch:
+                OWN_CASES[name](args, scratch)
+        return own
     action, colour_term, colours = CASES[name]
 
     def case(args):
@@ -175,5 +236,5 @@ def run_case(name):
 
 
 if __name__ == "__main__":
-    sys.exit(run_cases({name: run_case(name) for name in CASES},
+    sys.exit(run_cases({name: run_case(name) for name in list(CASES) + list(OWN_CASES)},
                        lambda parser: parser.add_argument("--pixview", required=True)))

@@ -131,6 +131,8 @@ TEST(TerminalPicture, FitsFourToThreeCentred)
         {120, 40, {6, 0, 107, 40}},
         {8, 3, {0, 0, 8, 3}},
         {1, 1, {0, 0, 1, 1}},
+        {20000, 10000, {9840, 4940, 320, 120}},  // no larger than a column a pixel
+        {400, 120, {40, 0, 320, 120}},
     };
     for (const Case& c : cases) {
         const auto layout = terminal_picture::fit_screen(c.columns, c.rows);

@@ -2,9 +2,10 @@
 // drawn with half-block characters in 24-bit colour (or the nearest of xterm's 256), on the
 // terminal's alternate screen, and the keyboard read in raw mode.
 //
-// The terminal is put back as it was on every way out: a key, Ctrl+C, a signal that ends the
-// program (SIGTERM, SIGHUP, SIGINT, SIGQUIT) or a crash. The signal handlers do only what is
-// safe there, then let the signal take its default course.
+// The terminal is put back as it was on every way out: a key, Ctrl+C, or any signal whose
+// default action ends the program, a crash included. The signal handlers do only what is
+// safe there, then let the signal take its default course. A terminal that cannot place the
+// cursor (TERM unset, empty or "dumb") is refused before anything is changed.
 #include "screen.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
@@ -40,14 +41,27 @@ termios saved_mode{};
 volatile std::sig_atomic_t terminal_changed = 0;
 volatile std::sig_atomic_t resized = 0;
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process.
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+// Signals the parent told us to ignore (nohup) stay ignored.
+bool ignored[NSIG] = {};
 
+// Async-signal-safe: write(2) and poll(2). A terminal may take text in parts, or be
+// non-blocking and take none for a while: the rest waits until it can be written.
 void write_all(int fd, const char* text, std::size_t length)
 {
     while (length > 0) {
         const ssize_t written = ::write(fd, text, length);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{fd, POLLOUT, 0};
+            if (::poll(&writable, 1, 1000) < 0 && errno != EINTR)
+                return;
+            continue;
+        }
         if (written <= 0)
             return;
         text += written;
@@ -79,8 +93,12 @@ void install_handlers()
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = on_ending_signal;
-    for (const int signal : ending_signals)
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : ending_signals) {
+        struct sigaction current {};
+        ignored[signal] = ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+        if (!ignored[signal])
+            ::sigaction(signal, &action, nullptr);
+    }
     action.sa_handler = on_resize;
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &action, nullptr);
@@ -89,7 +107,7 @@ void install_handlers()
 void restore_handlers()
 {
     for (const int signal : ending_signals)
-        static_cast<void>(std::signal(signal, SIG_DFL));
+        static_cast<void>(std::signal(signal, ignored[signal] ? SIG_IGN : SIG_DFL));
     static_cast<void>(std::signal(SIGWINCH, SIG_DFL));
 }
 
@@ -188,6 +206,11 @@ private:
 
 std::unique_ptr<Screen> open_terminal_screen(std::string& why_not)
 {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+        why_not = std::string("the terminal (TERM=") + (term != nullptr ? term : "") + ") cannot place the cursor";
+        return nullptr;
+    }
     input_fd = ::isatty(STDIN_FILENO) != 0 ? STDIN_FILENO : ::open("/dev/tty", O_RDONLY | O_CLOEXEC);
     if (input_fd < 0 || ::tcgetattr(input_fd, &saved_mode) != 0) {
         why_not = "no terminal to read keys from";

@@ -10,6 +10,7 @@ namespace terminal_picture {
 namespace {
 
 constexpr std::array<int, 6> cube_levels = {0, 95, 135, 175, 215, 255};
+constexpr int largest_rows = emulated_pc::screen_width * 3 / 8;  // 120 rows of 320 columns
 
 int red(std::uint32_t argb) { return static_cast<int>(argb >> 16 & 0xFF); }
 int green(std::uint32_t argb) { return static_cast<int>(argb >> 8 & 0xFF); }
@@ -35,9 +36,11 @@ int distance(int r, int g, int b, std::uint32_t argb)
 
 Layout fit_screen(int terminal_columns, int terminal_rows)
 {
-    // A cell is about twice as tall as wide: 4:3 is 8 columns for every 3 rows.
+    // A cell is about twice as tall as wide: 4:3 is 8 columns for every 3 rows. Past one
+    // column a pixel (320 x 120 cells) a larger terminal shows nothing more, so the screen
+    // stops growing there and a huge window costs no more than that.
     Layout layout;
-    layout.rows = std::max(1, std::min(terminal_rows, terminal_columns * 3 / 8));
+    layout.rows = std::max(1, std::min({terminal_rows, terminal_columns * 3 / 8, largest_rows}));
     layout.columns = std::max(1, std::min(terminal_columns, (layout.rows * 8 + 1) / 3));
     layout.left = std::max(0, (terminal_columns - layout.columns) / 2);
     layout.top = std::max(0, (terminal_rows - layout.rows) / 2);
