@@ -104,6 +104,41 @@ def case_close_window_ends(args, screen):
         check(wait_for_exit(process, 5) == 0, "non-zero status after closing the window")
 
 
+def case_close_without_window_manager_ends(args, screen):
+    # Another client destroys the window, as xdotool or xkill -frame would: no window
+    # manager asks first.
+    with Session() as session:
+        process, window, _ = show_picture(session, args.pixview, screen)
+        session.run("xdotool", "windowclose", window)
+        status = wait_for_exit(process, 5)
+        errors = process.stderr.read().decode()
+        check(status == 0 and errors == "", "status %d, stderr %r after the window was destroyed" % (status, errors))
+
+
+def case_lost_display_ends(args, screen):
+    # The X server goes away under the viewer: it must end at once with one line, never
+    # hang or spin. Several runs, since the window's state at that moment varies.
+    for run in range(6):
+        with Session() as session:
+            process, _, _ = show_picture(session, args.pixview, screen)
+            time.sleep(0.1 * run)
+            session.xvfb.kill()
+            status = wait_for_exit(process, 2)
+            lines = process.stderr.read().decode().splitlines()
+            check(status == 1, "run %d: status %d after the X server ended" % (run, status))
+            check(len(lines) == 1 and lines[0].startswith("pixview: lost the connection to the display :"),
+                  "run %d: stderr was %r" % (run, lines))
+
+
+def case_unreachable_display_is_named(args, screen):
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    env["DISPLAY"] = ":987"
+    result = subprocess.run([args.pixview], env=env, capture_output=True, stdin=subprocess.DEVNULL, timeout=10)
+    lines = result.stderr.decode().splitlines()
+    check(result.returncode == 1, "status %d with an unreachable display" % result.returncode)
+    check(len(lines) == 1 and ":987" in lines[0], "stderr was %r" % result.stderr)
+
+
 def case_no_display(args, screen):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
     try:

@@ -7,9 +7,14 @@
 // 4:3 with each pixel 1.2 times as tall as wide, scaled by a whole number with nearest-
 // neighbour sampling so that the pixels stay sharp, and letterboxed when the window's shape
 // differs. Keys become the bytes the DOS console input would deliver.
+//
+// On X11 a lost connection ends the program at once with one line, and a window that
+// another client destroyed (there is no window manager to ask it to close) closes the
+// screen like a click (x11_errors.h).
 #include "dos_keys.h"
 #include "emulated_pc.h"
 #include "screen.h"
+#include "x11_errors.h"
 
 #include <SDL.h>
 
@@ -170,6 +175,10 @@ public:
         handle(event, machine);
         while (SDL_PollEvent(&event) != 0)
             handle(event, machine);
+        // As if the user had closed it; SDL's teardown would only ask the server about the
+        // window again, and by then its default error handler is back.
+        if (x11_errors::window_destroyed())
+            std::_Exit(EXIT_SUCCESS);
     }
 
 private:
@@ -235,8 +244,12 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
         return nullptr;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         why_not = std::string("no display: ") + SDL_GetError();
+        if (const char* name = std::getenv("DISPLAY"); name != nullptr && *name != '\0')
+            why_not += " (cannot reach the X display " + std::string(name) + ")";
         return nullptr;
     }
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        x11_errors::take_over();
     if (is_invisible_driver_not_asked_for(SDL_GetCurrentVideoDriver())) {
         SDL_Quit();
         why_not = "no display: set DISPLAY (X11) or WAYLAND_DISPLAY to show the picture";
