@@ -19,6 +19,7 @@ int on_lost_display(Display* /*display*/)
     static_cast<void>(std::fprintf(stderr, "pixview: lost the connection to the display %s\n",
                                    name != nullptr ? name : ""));
     static_cast<void>(std::fflush(stderr));
+    // cppcheck-suppress missingReturn ; _exit() does not return
     ::_exit(EXIT_FAILURE);
 }
 
