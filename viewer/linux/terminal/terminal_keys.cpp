@@ -131,17 +131,16 @@ void Parser::take(std::uint8_t byte, Keys& keys)
         return;
     }
     if (!sequence_.empty()) {
-        if (sequence_.size() == 1 && byte != '[' && byte != 'O') {
-            // Escape, then an ordinary key (Alt held, or typed quickly): both count.
-            give_as_typed(keys);
-        } else if (continues_sequence(byte) && sequence_.size() < longest_sequence) {
+        const bool introduced = sequence_.size() > 1 || byte == '[' || byte == 'O';
+        if (introduced && continues_sequence(byte) && sequence_.size() < longest_sequence) {
             sequence_ += static_cast<char>(byte);
             if (is_complete(sequence_))
                 finish_sequence(keys);
             return;
-        } else {
-            give_as_typed(keys);  // not a sequence after all; the byte is a key of its own
         }
+        // Escape, then an ordinary key (Alt held, or typed quickly), or a sequence that turns
+        // out not to be one: the keys so far as typed, then this byte as a key of its own.
+        give_as_typed(keys);
     }
     switch (byte) {
     case escape: sequence_ = static_cast<char>(byte); break;
