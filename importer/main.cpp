@@ -1,12 +1,19 @@
-// pixraw: writes a PNG as an HSI Raw picture that pixhdr reads.
+// pixraw: writes PNGs as HSI Raw pictures that pixhdr reads, all of one run on one palette.
 //
-// The whole picture is decoded and checked before the output is opened, so a refused PNG
-// leaves nothing behind; the output is then written in one piece, or removed.
+// Every input (and the palette file) is read and checked, and the colours reduced, before
+// any output is opened, so a refusal leaves nothing behind; the outputs are then written
+// one after the other, and when one cannot be written, those of this run are removed.
+#include "command_line.h"
 #include "files.h"
+#include "palette_file.h"
 #include "png_import.h"
+#include "reduce.h"
+
+#include <omp.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,11 +29,20 @@ enum ExitStatus : int {
     cannot_write_output = 4,
 };
 
-int fail(ExitStatus status, const std::string& message)
+int fail(int status, const std::string& message)
 {
     static_cast<void>(std::fprintf(stderr, "pixraw: %s\n", message.c_str()));
     return status;
 }
+
+const char* help =
+    "Options:\n"
+    "  --colors N         at most N colours, 1 to 256 (256)\n"
+    "  --no-dither        no dithering where colours are reduced (for pixel art)\n"
+    "  --background RRGGBB  the colour transparency is composited onto (000000), index 0\n"
+    "  --transparent      pixels less than half opaque become index 0, and only they\n"
+    "  --palette FILE     map onto the palette of FILE (HSI Raw, indexed PNG, .pal, .gpl) or vga\n"
+    "Several pictures named in one run share one palette.\n";
 
 bool write_whole(const char* path, const std::vector<std::uint8_t>& bytes)
 {
@@ -38,34 +54,97 @@ bool write_whole(const char* path, const std::vector<std::uint8_t>& bytes)
     return written && closed;
 }
 
+bool same_name(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    namespace fs = std::filesystem;
+    return fs::weakly_canonical(fs::absolute(a, error), error) == fs::weakly_canonical(fs::absolute(b, error), error) ||
+           pixhdr::is_same_file(a.c_str(), b.c_str());
+}
+
+std::optional<pixraw::Source> read_input(const std::string& path, int& status)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        status = fail(cannot_open_input, "cannot open " + path + ": it is a folder");
+        return std::nullopt;
+    }
+    std::FILE* input = std::fopen(path.c_str(), "rb");
+    if (input == nullptr) {
+        status = fail(cannot_open_input, "cannot open " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    pixraw::Import imported = pixraw::import_png(input);
+    static_cast<void>(std::fclose(input));  // read only; everything has been read
+    if (!imported.source)
+        status = fail(cannot_convert_input, path + ": " + imported.refusal.reason);
+    return std::move(imported.source);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return fail(wrong_arguments, "usage: pixraw <input.png> <output.raw>");
-    const char* input_path = argv[1];
-    const char* output_path = argv[2];
+    const pixraw::Parsed parsed = pixraw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.line)
+        return fail(wrong_arguments, parsed.error);
+    const pixraw::CommandLine& line = *parsed.line;
+    if (line.help) {
+        static_cast<void>(std::printf("%s\n%s", pixraw::usage, help));
+        return converted;
+    }
 
-    std::error_code error;
-    if (std::filesystem::is_directory(input_path, error))
-        return fail(cannot_open_input, std::string("cannot open ") + input_path + ": it is a folder");
-    std::FILE* input = std::fopen(input_path, "rb");
-    if (input == nullptr)
-        return fail(cannot_open_input, std::string("cannot open ") + input_path + ": " + std::strerror(errno));
-    const pixraw::Import imported = pixraw::import_png(input);
-    static_cast<void>(std::fclose(input));  // read only; everything has been read
-    if (!imported.picture)
-        return fail(cannot_convert_input, std::string(input_path) + ": " + imported.refusal.reason);
+    pixraw::Settings settings = line.settings;
+    if (line.palette) {
+        pixraw::PaletteFile palette = pixraw::read_palette_file(*line.palette);
+        if (!palette.colours)
+            return fail(palette.status, palette.message);
+        if (settings.transparent && palette.colours->size() < 2)
+            return fail(wrong_arguments, "--transparent needs a palette of 2 colours or more: index 0 is kept for "
+                                         "the transparent pixels");
+        settings.palette = std::move(palette.colours);
+    }
 
-    if (pixhdr::is_same_file(output_path, input_path))
-        return fail(cannot_write_output, std::string(output_path) + " is the input: choose another output name");
-    errno = 0;
-    if (!write_whole(output_path, pixraw::hsi_raw_file(*imported.picture))) {
-        const int cause = errno;
-        pixhdr::remove_partial_output(output_path);
-        return fail(cannot_write_output, std::string("cannot write ") + output_path + ": " +
-                                             (cause != 0 ? std::strerror(cause) : "write failed"));
+    std::vector<pixraw::Source> sources;
+    for (const auto& [input, output] : line.files) {
+        int status = 0;
+        auto source = read_input(input, status);
+        if (!source)
+            return status;
+        sources.push_back(std::move(*source));
+    }
+
+    for (std::size_t i = 0; i < line.files.size(); ++i) {
+        const std::string& output = line.files[i].second;
+        for (const auto& [input, other_output] : line.files)
+            if (pixhdr::is_same_file(output.c_str(), input.c_str()))
+                return fail(cannot_write_output, output + " is an input: choose another output name");
+        if (line.palette && pixhdr::is_same_file(output.c_str(), line.palette->c_str()))
+            return fail(cannot_write_output, output + " is the palette file: choose another output name");
+        for (std::size_t j = 0; j < i; ++j)
+            if (same_name(output, line.files[j].second))
+                return fail(cannot_write_output, output + " is named twice as an output");
+    }
+
+    // On pictures the size of a VGA screen, libimagequant's OpenMP threads cost more time
+    // than they save (bench/pixraw_bench.py measures it): one thread, unless the user asks
+    // for more in OpenMP's own way.
+    if (std::getenv("OMP_NUM_THREADS") == nullptr)
+        omp_set_num_threads(1);
+    const pixraw::Reduction reduction = pixraw::reduce(sources, settings);
+    if (reduction.pictures.empty())
+        return fail(cannot_convert_input, reduction.failure);
+
+    for (std::size_t i = 0; i < line.files.size(); ++i) {
+        const char* output = line.files[i].second.c_str();
+        errno = 0;
+        if (!write_whole(output, pixraw::hsi_raw_file(reduction.pictures[i]))) {
+            const int cause = errno;
+            for (std::size_t j = 0; j <= i; ++j)
+                pixhdr::remove_partial_output(line.files[j].second.c_str());
+            return fail(cannot_write_output, std::string("cannot write ") + output + ": " +
+                                                 (cause != 0 ? std::strerror(cause) : "write failed"));
+        }
     }
     return converted;
 }
