@@ -37,12 +37,12 @@ int fail(int status, const std::string& message)
 
 const char* help =
     "Options:\n"
-    "  --colors N         at most N colours, 1 to 256 (256)\n"
-    "  --no-dither        no dithering where colours are reduced (for pixel art)\n"
-    "  --background RRGGBB  the colour transparency is composited onto (000000), index 0\n"
-    "  --transparent      pixels less than half opaque become index 0, and only they\n"
-    "  --palette FILE     map onto the palette of FILE (HSI Raw, indexed PNG, .pal, .gpl) or vga\n"
-    "Several pictures named in one run share one palette.\n";
+    "  --colors N           at most N colours, 1 to 256 (default 256)\n"
+    "  --no-dither          no dithering where colours are reduced (for pixel art)\n"
+    "  --background RRGGBB  what transparency is composited onto (default 000000); index 0\n"
+    "  --transparent        index 0 for pixels less than half opaque, and only for them\n"
+    "  --palette FILE       map onto FILE's palette (HSI Raw, indexed PNG, .pal, .gpl), or vga\n"
+    "Several pictures named in one run share one palette. See pixraw(1).\n";
 
 bool write_whole(const char* path, const std::vector<std::uint8_t>& bytes)
 {

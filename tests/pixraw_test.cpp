@@ -160,6 +160,11 @@ TEST_F(Pixraw, CommandLineAndFiles)
     EXPECT_EQ(fixture::read_file(at("in.png")), png);
     EXPECT_FALSE(fs::exists(at("out.raw")));
     EXPECT_TRUE(fs::exists("/dev/full"));
+
+    const RunResult help = pixraw({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with(usage.substr(8))) << help.out;
+    EXPECT_EQ(help.err, "");
 }
 
 }  // namespace
