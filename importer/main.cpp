@@ -116,8 +116,8 @@ int main(int argc, char** argv)
 
     for (std::size_t i = 0; i < line.files.size(); ++i) {
         const std::string& output = line.files[i].second;
-        for (const auto& [input, other_output] : line.files)
-            if (pixhdr::is_same_file(output.c_str(), input.c_str()))
+        for (const auto& pair : line.files)
+            if (pixhdr::is_same_file(output.c_str(), pair.first.c_str()))
                 return fail(cannot_write_output, output + " is an input: choose another output name");
         if (line.palette && pixhdr::is_same_file(output.c_str(), line.palette->c_str()))
             return fail(cannot_write_output, output + " is the palette file: choose another output name");

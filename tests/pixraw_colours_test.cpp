@@ -1,6 +1,7 @@
 // pixraw on pictures that do not fit a palette as they are: truecolour reduced in the VGA
 // DAC's space, transparency composited onto the background or kept as index 0, pictures
 // mapped onto a given palette or sharing one; and the refusals of the options.
+#include "emulated_pc.h"
 #include "pixraw_fixture.h"
 
 #include <cmath>
@@ -50,13 +51,18 @@ std::vector<Colour> composited(const std::vector<Rgba>& pixels, const Colour& ba
     return result;
 }
 
-// Truecolour pixels whose opacity runs through every value, 0, 127 and 128 included.
+// Pixels whose opacity runs through every value, 0, 127 and 128 included, in colours that
+// spread over the whole cube in sharp steps, so that dithering has errors to spread into the
+// transparent ones.
 std::vector<Rgba> see_through_pixels(int width, int height)
 {
     std::vector<Rgba> pixels;
-    const std::vector<Colour> colours = truecolour_pixels(width, height);
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        pixels.push_back({colours[i][0], colours[i][1], colours[i][2], static_cast<std::uint8_t>(i * 37 % 256)});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back({static_cast<std::uint8_t>(x * 255 / (width - 1)),
+                              static_cast<std::uint8_t>(y * 255 / (height - 1)),
+                              static_cast<std::uint8_t>((x * 7 + y * 13) % 256),
+                              static_cast<std::uint8_t>((y * width + x) * 37 % 256)});
     return pixels;
 }
 
@@ -99,15 +105,20 @@ TEST_F(Pixraw, WithoutDitheringAGradientTurnsIntoBands)
 
 TEST_F(Pixraw, AReducedOpaquePictureHasItsBorderColourAtIndexZero)
 {
+    // A frame of one colour round a picture whose most used colour is another one.
     const Colour frame{0, 0, 168};
     std::vector<Colour> pixels = truecolour_pixels(width, height);
     std::vector<std::size_t> border;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < width; ++x) {
+            const auto i = static_cast<std::size_t>(y * width + x);
             if (x < 3 || y < 3 || x >= width - 3 || y >= height - 3) {
-                pixels[static_cast<std::size_t>(y * width + x)] = frame;
-                border.push_back(static_cast<std::size_t>(y * width + x));
+                pixels[i] = frame;
+                border.push_back(i);
+            } else if (x >= 20 && x < 76 && y >= 10 && y < 50) {
+                pixels[i] = {0, 160, 0};
             }
+        }
     const Raw raw = convert(rgb(width, height, pixels));
     EXPECT_EQ(vga_shown(raw.palette[0][2]), vga_shown(frame[2]));
     EXPECT_EQ(raw.palette[0][0], 0);
@@ -126,7 +137,7 @@ TEST_F(Pixraw, TransparencyIsCompositedOntoTheBackgroundAtIndexZero)
         for (std::size_t i = 0; i < pixels.size(); ++i)
             misplaced += pixels[i][3] == 0 && raw.pixels[i] != 0 ? 1 : 0;
         EXPECT_EQ(misplaced, 0);
-        EXPECT_GE(shown_psnr(raw, composited(pixels, background)), 33.0);
+        EXPECT_GE(shown_psnr(raw, composited(pixels, background)), 28.0);
     }
 
     // Few colours keep their composited colours exactly, after the background.
@@ -210,7 +221,15 @@ TEST_F(Pixraw, PaletteVgaIsTheBiosDefault)
     const Raw raw = convert(rgb(5, 1, {{255, 0, 0}, {0, 0, 170}, {255, 255, 255}, {85, 85, 85}, {0, 0, 0}}),
                             {"--palette", "vga", "--no-dither"});
     ASSERT_EQ(raw.colours, 256);
-    // Spot checks: the EGA colours, the grey ramp's end, the hue blocks, the black tail.
+    // Byte for byte the registers the emulated PC starts with, in bytes that pixhdr's >> 2
+    // turns back into them; and spot checks of what they are: the EGA colours, the grey
+    // ramp's end, the hue blocks, the black tail.
+    for (std::size_t i = 0; i < 256; ++i) {
+        const emulated_pc::DacRegister& r = emulated_pc::vga_default_palette[i];
+        EXPECT_EQ(raw.palette[i], (Colour{emulated_pc::to_8bit(r.red), emulated_pc::to_8bit(r.green),
+                                          emulated_pc::to_8bit(r.blue)}))
+            << i;
+    }
     EXPECT_EQ(raw.palette[1], (Colour{0, 0, 170}));
     EXPECT_EQ(raw.palette[6], (Colour{170, 85, 0}));
     EXPECT_EQ(raw.palette[31], (Colour{255, 255, 255}));
