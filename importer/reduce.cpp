@@ -3,6 +3,7 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -156,7 +157,7 @@ Reduction one_colour(const std::vector<Source>& sources, const std::vector<Prepa
         }
     Colour mean{};
     for (std::size_t c = 0; c < 3; ++c)
-        mean[c] = shown(static_cast<std::uint8_t>(sum[c] / count + 0.5));
+        mean[c] = shown(static_cast<std::uint8_t>(std::lround(sum[c] / count)));
     return share(std::move(pictures), {mean});
 }
 

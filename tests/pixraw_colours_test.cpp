@@ -86,6 +86,18 @@ TEST_F(Pixraw, TruecolourIsReducedInTheDacsOwnSpace)
     }
 }
 
+TEST_F(Pixraw, OneColourIsTheMeanAsTheDacShowsItOrTheBackground)
+{
+    const Raw mean = convert(rgb(2, 1, {{0, 0, 0}, {200, 100, 40}}), {"--colors", "1"});
+    EXPECT_EQ(mean.palette, (std::vector<Colour>{{101, 48, 20}}));
+    EXPECT_EQ(mean.pixels, (std::vector<std::uint8_t>{0, 0}));
+
+    const Raw background =
+        convert(rgba(2, 1, {{200, 100, 40, 255}, {0, 0, 0, 0}}), {"--colors", "1", "--background", "102030"});
+    EXPECT_EQ(background.palette, (std::vector<Colour>{{16, 32, 48}}));
+    EXPECT_EQ(background.pixels, (std::vector<std::uint8_t>{0, 0}));
+}
+
 TEST_F(Pixraw, WithoutDitheringAGradientTurnsIntoBands)
 {
     std::vector<Colour> ramp;
