@@ -24,11 +24,4 @@ std::optional<std::uint64_t> regular_file_size(const char* path)
     return size;
 }
 
-void remove_partial_output(const char* path)
-{
-    std::error_code error;
-    if (fs::symlink_status(path, error).type() == fs::file_type::regular)
-        fs::remove(path, error);
-}
-
 }  // namespace pixhdr

@@ -12,8 +12,4 @@ bool is_same_file(const char* a, const char* b);
 // The size of a regular file; nothing for a pipe, a device or what cannot be measured.
 std::optional<std::uint64_t> regular_file_size(const char* path);
 
-// Removes a partly written output, but only a regular file: never a device, nor whatever
-// a symbolic link points to.
-void remove_partial_output(const char* path);
-
 }  // namespace pixhdr

@@ -17,26 +17,39 @@ namespace pixhdr {
 
 namespace {
 
-// The temporary file's name for the signal handler, which may only make async-signal-safe
-// calls: a fixed buffer, valid while `temporary_set` is 1.
-std::array<char, 4096> temporary_name{};
-volatile std::sig_atomic_t temporary_set = 0;
+// The temporary files' names for the signal handler, which may only make async-signal-safe
+// calls: fixed buffers, each valid while its flag is 1. A program writes a few outputs at
+// most; past this many, a signal leaves the extra temporary files behind.
+constexpr std::size_t most_temporaries = 64;
+std::array<std::array<char, 4096>, most_temporaries> temporary_names{};
+std::array<volatile std::sig_atomic_t, most_temporaries> temporary_set{};
 
 void on_fatal_signal(int signal)
 {
-    if (temporary_set != 0)
-        ::unlink(temporary_name.data());
+    for (std::size_t slot = 0; slot < most_temporaries; ++slot)
+        if (temporary_set[slot] != 0)
+            ::unlink(temporary_names[slot].data());
     static_cast<void>(std::signal(signal, SIG_DFL));
     static_cast<void>(std::raise(signal));
 }
 
-void announce_temporary(const std::string& name)
+// The slot that now holds `name`, or most_temporaries when none is free.
+std::size_t announce_temporary(const std::string& name)
 {
-    temporary_set = 0;
-    if (name.size() < temporary_name.size()) {
-        std::memcpy(temporary_name.data(), name.c_str(), name.size() + 1);
-        temporary_set = 1;
+    for (std::size_t slot = 0; slot < most_temporaries; ++slot) {
+        if (temporary_set[slot] == 0 && name.size() < temporary_names[slot].size()) {
+            std::memcpy(temporary_names[slot].data(), name.c_str(), name.size() + 1);
+            temporary_set[slot] = 1;
+            return slot;
+        }
     }
+    return most_temporaries;
+}
+
+void forget_temporary(std::size_t slot)
+{
+    if (slot < most_temporaries)
+        temporary_set[slot] = 0;
 }
 
 // The file a chain of symbolic links ends at, whether or not that file exists yet.
@@ -71,7 +84,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const char* path)
         std::FILE* opened = std::fopen(path, "wb");
         if (opened == nullptr)
             return nullptr;
-        return std::unique_ptr<OutputFile>(new OutputFile(opened, {}, path));
+        return std::unique_ptr<OutputFile>(new OutputFile(opened, {}, path, most_temporaries));
     };
     if (exists && !S_ISREG(status.st_mode))
         return direct();
@@ -86,21 +99,21 @@ std::unique_ptr<OutputFile> OutputFile::open(const char* path)
     const int descriptor = ::mkstemp(name.data());
     if (descriptor < 0)
         return direct();  // nothing can be made beside it: the output itself, as it is
-    announce_temporary(name);
+    const std::size_t slot = announce_temporary(name);
     std::FILE* opened = nullptr;
     if (::fchmod(descriptor, exists ? (status.st_mode & 07777) : creation_mode()) == 0)
         opened = ::fdopen(descriptor, "wb");
     if (opened == nullptr) {
         ::close(descriptor);
         ::unlink(name.c_str());
-        temporary_set = 0;
+        forget_temporary(slot);
         return nullptr;
     }
-    return std::unique_ptr<OutputFile>(new OutputFile(opened, name, target.string()));
+    return std::unique_ptr<OutputFile>(new OutputFile(opened, name, target.string(), slot));
 }
 
-OutputFile::OutputFile(std::FILE* stream, std::string temporary, std::string target)
-    : stream_(stream), temporary_(std::move(temporary)), target_(std::move(target))
+OutputFile::OutputFile(std::FILE* stream, std::string temporary, std::string target, std::size_t slot)
+    : stream_(stream), temporary_(std::move(temporary)), target_(std::move(target)), slot_(slot)
 {
 }
 
@@ -109,8 +122,10 @@ OutputFile::~OutputFile()
     discard();
 }
 
-bool OutputFile::commit()
+bool OutputFile::finish()
 {
+    if (finished_)
+        return true;
     if (stream_ == nullptr)
         return false;
     const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
@@ -120,13 +135,21 @@ bool OutputFile::commit()
         discard();
         return false;
     }
+    finished_ = true;
+    return true;
+}
+
+bool OutputFile::commit()
+{
+    if (!finish())
+        return false;
     if (temporary_.empty())
         return true;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         discard();
         return false;
     }
-    temporary_set = 0;
+    forget_temporary(slot_);
     temporary_.clear();
     return true;
 }
@@ -137,7 +160,7 @@ void OutputFile::discard()
         static_cast<void>(std::fclose(stream_));  // the file goes anyway
     stream_ = nullptr;
     if (!temporary_.empty()) {
-        temporary_set = 0;
+        forget_temporary(slot_);
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }

@@ -9,6 +9,7 @@
 // created beside it while the output itself may be written.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,17 +30,23 @@ public:
 
     std::FILE* stream() const { return stream_; }
 
-    // Flushes, closes and puts the file in the output's place; false when any of that
-    // failed, and then the output is as it was before.
+    // Flushes and closes the file; false when that failed. A program writing several
+    // outputs finishes them all before it commits any.
+    bool finish();
+
+    // Finishes the file (unless done) and puts it in the output's place; false when any of
+    // that failed, and then the output is as it was before.
     bool commit();
 
 private:
-    OutputFile(std::FILE* stream, std::string temporary, std::string target);
+    OutputFile(std::FILE* stream, std::string temporary, std::string target, std::size_t slot);
     void discard();
 
     std::FILE* stream_;
     std::string temporary_;  // empty for a direct write
     std::string target_;
+    std::size_t slot_;  // where the signal handler finds the temporary file's name
+    bool finished_ = false;
 };
 
 // Makes every signal that would end the program remove the temporary file of an open

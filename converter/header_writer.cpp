@@ -150,7 +150,6 @@ char* HeaderWriter::put_values(char* cursor, std::span<const std::uint8_t> value
 {
     // A fold over the values, but a loop says it more plainly.
     for (const std::uint8_t value : values)
-        // cppcheck-suppress useStlAlgorithm
         cursor = put_pixel(cursor, value);
     return cursor;
 }

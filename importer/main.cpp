@@ -1,14 +1,25 @@
-// pixraw: writes a PNG as an HSI Raw picture that pixhdr reads.
+// pixraw: writes PNGs as HSI Raw pictures that pixhdr reads, all of one run on one palette.
 //
-// The whole picture is decoded and checked before the output is opened, so a refused PNG
-// leaves nothing behind; the output is then written in one piece, or removed.
+// Every input (and the palette file) is read and checked, and the colours reduced, before
+// any output is opened, so a refusal leaves nothing behind. The outputs are then written to
+// temporary files, and put in place only once all are written: a failure or a signal
+// leaves every output as it was.
+#include "command_line.h"
 #include "files.h"
+#include "output_file.h"
+#include "palette_file.h"
 #include "png_import.h"
+#include "reduce.h"
+
+#include <omp.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -22,50 +33,138 @@ enum ExitStatus : int {
     cannot_write_output = 4,
 };
 
-int fail(ExitStatus status, const std::string& message)
+int fail(int status, const std::string& message)
 {
     static_cast<void>(std::fprintf(stderr, "pixraw: %s\n", message.c_str()));
     return status;
 }
 
-bool write_whole(const char* path, const std::vector<std::uint8_t>& bytes)
+const char* help =
+    "Options:\n"
+    "  --colors N           at most N colours, 1 to 256 (default 256)\n"
+    "  --no-dither          no dithering where colours are reduced (for pixel art)\n"
+    "  --background RRGGBB  what transparency is composited onto (default 000000); index 0\n"
+    "  --transparent        index 0 for pixels less than half opaque, and only for them\n"
+    "  --palette FILE       map onto FILE's palette (HSI Raw, indexed PNG, .pal, .gpl), or vga\n"
+    "Several pictures named in one run share one palette. See pixraw(1).\n";
+
+std::string cannot_write(const std::string& path)
 {
-    std::FILE* out = std::fopen(path, "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = std::fclose(out) == 0;
-    return written && closed;
+    return "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+}
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    namespace fs = std::filesystem;
+    return fs::weakly_canonical(fs::absolute(a, error), error) == fs::weakly_canonical(fs::absolute(b, error), error) ||
+           pixhdr::is_same_file(a.c_str(), b.c_str());
+}
+
+std::optional<pixraw::Source> read_input(const std::string& path, int& status)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        status = fail(cannot_open_input, "cannot open " + path + ": it is a folder");
+        return std::nullopt;
+    }
+    std::FILE* input = std::fopen(path.c_str(), "rb");
+    if (input == nullptr) {
+        status = fail(cannot_open_input, "cannot open " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    pixraw::Import imported = pixraw::import_png(input);
+    static_cast<void>(std::fclose(input));  // read only; everything has been read
+    if (!imported.source)
+        status = fail(cannot_convert_input, path + ": " + imported.refusal.reason);
+    return std::move(imported.source);
+}
+
+// An output that would overwrite an input, the palette file or another output of this run.
+std::optional<std::string> clashing_output(const pixraw::CommandLine& line)
+{
+    for (std::size_t i = 0; i < line.files.size(); ++i) {
+        const std::string& output = line.files[i].second;
+        for (const auto& pair : line.files)
+            if (pixhdr::is_same_file(output.c_str(), pair.first.c_str()))
+                return output + " is an input: choose another output name";
+        if (line.palette && pixhdr::is_same_file(output.c_str(), line.palette->c_str()))
+            return output + " is the palette file: choose another output name";
+        for (std::size_t j = 0; j < i; ++j)
+            if (same_name(output, line.files[j].second))
+                return output + " is named twice as an output";
+    }
+    return std::nullopt;
+}
+
+int write_outputs(const pixraw::CommandLine& line, const pixraw::Reduction& reduction)
+{
+    std::vector<std::unique_ptr<pixhdr::OutputFile>> outputs;
+    for (std::size_t i = 0; i < line.files.size(); ++i) {
+        const std::string& path = line.files[i].second;
+        errno = 0;
+        auto output = pixhdr::OutputFile::open(path.c_str());
+        if (!output)
+            return fail(cannot_write_output, cannot_write(path));
+        const std::vector<std::uint8_t> bytes = pixraw::hsi_raw_file(reduction.pictures[i]);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), output->stream()) != bytes.size() || !output->finish())
+            return fail(cannot_write_output, cannot_write(path));
+        outputs.push_back(std::move(output));
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        errno = 0;
+        if (!outputs[i]->commit())
+            return fail(cannot_write_output, cannot_write(line.files[i].second));
+    }
+    return converted;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return fail(wrong_arguments, "usage: pixraw <input.png> <output.raw>");
-    const char* input_path = argv[1];
-    const char* output_path = argv[2];
-
-    std::error_code error;
-    if (std::filesystem::is_directory(input_path, error))
-        return fail(cannot_open_input, std::string("cannot open ") + input_path + ": it is a folder");
-    std::FILE* input = std::fopen(input_path, "rb");
-    if (input == nullptr)
-        return fail(cannot_open_input, std::string("cannot open ") + input_path + ": " + std::strerror(errno));
-    const pixraw::Import imported = pixraw::import_png(input);
-    static_cast<void>(std::fclose(input));  // read only; everything has been read
-    if (!imported.picture)
-        return fail(cannot_convert_input, std::string(input_path) + ": " + imported.refusal.reason);
-
-    if (pixhdr::is_same_file(output_path, input_path))
-        return fail(cannot_write_output, std::string(output_path) + " is the input: choose another output name");
-    errno = 0;
-    if (!write_whole(output_path, pixraw::hsi_raw_file(*imported.picture))) {
-        const int cause = errno;
-        pixhdr::remove_partial_output(output_path);
-        return fail(cannot_write_output, std::string("cannot write ") + output_path + ": " +
-                                             (cause != 0 ? std::strerror(cause) : "write failed"));
+    pixhdr::fill_closed_standard_descriptors();
+    pixhdr::remove_output_on_fatal_signals();
+    const pixraw::Parsed parsed = pixraw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.line)
+        return fail(wrong_arguments, parsed.error);
+    const pixraw::CommandLine& line = *parsed.line;
+    if (line.help) {
+        static_cast<void>(std::printf("%s\n%s", pixraw::usage, help));
+        return converted;
     }
-    return converted;
+
+    pixraw::Settings settings = line.settings;
+    if (line.palette) {
+        pixraw::PaletteFile palette = pixraw::read_palette_file(*line.palette);
+        if (!palette.colours)
+            return fail(palette.status, palette.message);
+        if (settings.transparent && palette.colours->size() < 2)
+            return fail(wrong_arguments, "--transparent needs a palette of 2 colours or more: index 0 is kept for "
+                                         "the transparent pixels");
+        settings.palette = std::move(palette.colours);
+    }
+
+    std::vector<pixraw::Source> sources;
+    for (const auto& [input, output] : line.files) {
+        int status = 0;
+        auto source = read_input(input, status);
+        if (!source)
+            return status;
+        sources.push_back(std::move(*source));
+    }
+
+    if (const auto clash = clashing_output(line))
+        return fail(cannot_write_output, *clash);
+
+    // On pictures the size of a VGA screen, libimagequant's OpenMP threads cost more time
+    // than they save (bench/pixraw_bench.py measures it): one thread, unless the user asks
+    // for more in OpenMP's own way.
+    if (std::getenv("OMP_NUM_THREADS") == nullptr)
+        omp_set_num_threads(1);
+    const pixraw::Reduction reduction = pixraw::reduce(sources, settings);
+    if (reduction.pictures.empty())
+        return fail(cannot_convert_input, reduction.failure);
+
+    return write_outputs(line, reduction);
 }

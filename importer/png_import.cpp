@@ -6,14 +6,12 @@
 
 #include <cmath>
 #include <csetjmp>
-#include <unordered_map>
 
 namespace pixraw {
 
 namespace {
 
 constexpr png_uint_32 largest_side = 32767;  // HSI Raw sizes are 16-bit signed words
-constexpr int most_colours = 256;
 constexpr int default_dpi = 72;
 
 // libpng reports errors by longjmp. Each function that calls into it while it may do so
@@ -81,7 +79,7 @@ int dots_per_inch(png_uint_32 pixels_per_metre)
     return dpi < 1 ? default_dpi : static_cast<int>(std::fmin(dpi, largest_side));
 }
 
-void read_resolution(const Reader& reader, Picture& picture)
+void read_resolution(const Reader& reader, Source& picture)
 {
     png_uint_32 x = 0;
     png_uint_32 y = 0;
@@ -99,48 +97,39 @@ Import refused(std::string reason)
     return {std::nullopt, {std::move(reason)}};
 }
 
-const char* transparency_advice = "it has transparent pixels: flatten it onto a background colour first";
-
-std::optional<Refusal> take_indexed(const Reader& reader, const std::vector<std::uint8_t>& indices, Picture& picture)
+// An indexed PNG keeps its palette and indices; its RGBA pixels come from the palette and
+// the transparency chunk. An index past the palette's end reads as opaque black.
+std::optional<Refusal> take_indexed(const Reader& reader, std::vector<std::uint8_t> indices, Source& source)
 {
     png_colorp entries = nullptr;
     int count = 0;
     if (png_get_PLTE(reader.png, reader.info, &entries, &count) == 0 || count < 1)
         return Refusal{"its palette is missing: re-export it from an image editor"};
+    Indexed indexed;
     for (int i = 0; i < count; ++i)
-        picture.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
+        indexed.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
 
     png_bytep alpha = nullptr;
     int alpha_count = 0;
-    if (png_get_tRNS(reader.png, reader.info, &alpha, &alpha_count, nullptr) != 0) {
-        for (const std::uint8_t index : indices)
-            // cppcheck-suppress useStlAlgorithm ; a plain loop reads better with the early return
-            if (index < alpha_count && alpha[index] != 0xFF)
-                return Refusal{transparency_advice};
+    if (png_get_tRNS(reader.png, reader.info, &alpha, &alpha_count, nullptr) == 0)
+        alpha_count = 0;
+    source.rgba.reserve(indices.size() * 4);
+    for (const std::uint8_t index : indices) {
+        const Colour colour = index < count ? indexed.palette[index] : Colour{0, 0, 0};
+        const std::uint8_t opacity = index < alpha_count ? alpha[index] : std::uint8_t{0xFF};
+        source.rgba.insert(source.rgba.end(), {colour[0], colour[1], colour[2], opacity});
+        source.has_transparency = source.has_transparency || opacity != 0xFF;
     }
-    picture.pixels = indices;
+    indexed.indices = std::move(indices);
+    source.indexed = std::move(indexed);
     return std::nullopt;
 }
 
-std::optional<Refusal> take_colours(const std::vector<std::uint8_t>& rgba, Picture& picture)
+void take_colours(std::vector<std::uint8_t> rgba, Source& source)
 {
-    std::unordered_map<std::uint32_t, std::uint8_t> index_of;
-    picture.pixels.reserve(rgba.size() / 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        if (rgba[i + 3] != 0xFF)
-            return Refusal{transparency_advice};
-        const std::uint32_t colour = std::uint32_t{rgba[i]} << 16 | std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2];
-        auto found = index_of.find(colour);
-        if (found == index_of.end()) {
-            if (index_of.size() == most_colours)
-                return Refusal{"it has more than 256 colours: reduce them to 256 first, for example with a "
-                               "quantiser such as pngquant"};
-            found = index_of.emplace(colour, static_cast<std::uint8_t>(index_of.size())).first;
-            picture.palette.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
-        }
-        picture.pixels.push_back(found->second);
-    }
-    return std::nullopt;
+    for (std::size_t i = 3; i < rgba.size() && !source.has_transparency; i += 4)
+        source.has_transparency = rgba[i] != 0xFF;
+    source.rgba = std::move(rgba);
 }
 
 Import decode(Reader& reader, std::FILE* in)
@@ -166,14 +155,17 @@ Import decode(Reader& reader, std::FILE* in)
     if (!read_rows(reader, rows.data()))
         return refused(std::string("it is damaged (") + reader.message + "): export it again");
 
-    Picture picture;
-    picture.width = static_cast<int>(width);
-    picture.height = static_cast<int>(height);
-    read_resolution(reader, picture);
-    const auto refusal = indexed ? take_indexed(reader, samples, picture) : take_colours(samples, picture);
-    if (refusal)
-        return {std::nullopt, *refusal};
-    return {std::move(picture), {}};
+    Source source;
+    source.width = static_cast<int>(width);
+    source.height = static_cast<int>(height);
+    read_resolution(reader, source);
+    if (indexed) {
+        if (auto refusal = take_indexed(reader, std::move(samples), source))
+            return {std::nullopt, std::move(*refusal)};
+    } else {
+        take_colours(std::move(samples), source);
+    }
+    return {std::move(source), {}};
 }
 
 }  // namespace

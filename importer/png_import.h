@@ -1,6 +1,5 @@
-// Turns a PNG into a palettised picture that an HSI Raw file can hold: an indexed PNG keeps
-// its palette and indices exactly; a grey or RGB(A) one with at most 256 distinct colours
-// gets a palette in the order the colours first appear, row by row.
+// Reads a PNG into what pixraw works from: its size, its resolution and its pixels as 8-bit
+// RGBA, and for an indexed PNG also its palette and indices, so that they can be kept.
 #pragma once
 
 #include <array>
@@ -12,23 +11,41 @@
 
 namespace pixraw {
 
+using Colour = std::array<std::uint8_t, 3>;  // red, green, blue, 0-255
+
+// A palettised picture, as an HSI Raw file holds it.
 struct Picture {
     int width = 0;
     int height = 0;
     int hordpi = 72;  // from the PNG's physical pixel size where it has one
     int verdpi = 72;
-    std::vector<std::array<std::uint8_t, 3>> palette;  // red, green, blue, 0-255
-    std::vector<std::uint8_t> pixels;                  // width * height indices, rows top first
+    std::vector<Colour> palette;
+    std::vector<std::uint8_t> pixels;  // width * height indices, rows top first
 };
 
-// What is wrong with a PNG that cannot become a picture, and what to do about it.
+struct Indexed {
+    std::vector<Colour> palette;
+    std::vector<std::uint8_t> indices;  // width * height
+};
+
+struct Source {
+    int width = 0;
+    int height = 0;
+    int hordpi = 72;
+    int verdpi = 72;
+    std::vector<std::uint8_t> rgba;  // width * height * 4, rows top first
+    std::optional<Indexed> indexed;  // for an indexed PNG
+    bool has_transparency = false;   // some pixel is not fully opaque
+};
+
+// What is wrong with a PNG that cannot be read, and what to do about it.
 struct Refusal {
     std::string reason;
 };
 
 struct Import {
-    std::optional<Picture> picture;
-    Refusal refusal;  // when there is no picture
+    std::optional<Source> source;
+    Refusal refusal;  // when there is no source
 };
 
 Import import_png(std::FILE* in);

@@ -1,0 +1,132 @@
+#include "command_line.h"
+
+#include <charconv>
+
+namespace pixraw {
+
+namespace {
+
+Parsed wrong(std::string error)
+{
+    return {std::nullopt, std::move(error)};
+}
+
+std::optional<int> whole_number(const std::string& text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Six hex digits, RRGGBB, with or without a leading '#'.
+std::optional<Colour> hex_colour(std::string text)
+{
+    if (text.starts_with('#'))
+        text.erase(0, 1);
+    if (text.size() != 6)
+        return std::nullopt;
+    Colour colour{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const char* first = text.data() + c * 2;
+        const auto [end, error] = std::from_chars(first, first + 2, colour[c], 16);
+        if (error != std::errc() || end != first + 2)
+            return std::nullopt;
+    }
+    return colour;
+}
+
+// One option and its value (where it takes one) into `line`; the refusal when they are wrong.
+std::optional<std::string> take_option(const std::string& option, const std::optional<std::string>& value,
+                                       CommandLine& line, bool& colours_given)
+{
+    if (option == "--colors") {
+        const auto count = whole_number(*value);
+        if (!count || *count < 1 || *count > 256)
+            return "--colors takes a number from 1 to 256, not " + *value;
+        line.settings.colours = *count;
+        colours_given = true;
+    } else if (option == "--background") {
+        const auto colour = hex_colour(*value);
+        if (!colour)
+            return "--background takes a colour as six hex digits RRGGBB, not " + *value;
+        line.settings.background = colour;
+    } else if (option == "--palette") {
+        if (value->empty())
+            return std::string("--palette needs a file name, or vga");
+        line.palette = *value;
+    } else if (option == "--no-dither") {
+        line.settings.dither = false;
+    } else if (option == "--transparent") {
+        line.settings.transparent = true;
+    } else if (option == "--help") {
+        line.help = true;
+    } else {
+        return "unknown option " + option + ": see pixraw(1)";
+    }
+    return std::nullopt;
+}
+
+bool takes_value(const std::string& option)
+{
+    return option == "--colors" || option == "--background" || option == "--palette";
+}
+
+// The value of the option args[i] (--option=value, or the next argument, which it then
+// takes), or the refusal when one is missing or not wanted.
+std::optional<std::string> split_value(const std::vector<std::string>& args, std::size_t& i, std::string& option,
+                                       std::optional<std::string>& value)
+{
+    if (const auto equals = option.find('='); equals != std::string::npos) {
+        value = option.substr(equals + 1);
+        option.erase(equals);
+    }
+    if (takes_value(option) && !value) {
+        if (i + 1 == args.size())
+            return option + " needs a value: see pixraw(1)";
+        value = args[++i];
+    } else if (!takes_value(option) && value) {
+        return option + " takes no value";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Parsed parse_command_line(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    bool colours_given = false;
+    std::vector<std::string> names;
+    bool options_end = false;
+    for (std::size_t i = 0; i < args.size() && !line.help; ++i) {
+        std::string option = args[i];
+        if (options_end || !option.starts_with("--")) {
+            names.push_back(option);
+            continue;
+        }
+        if (option == "--") {
+            options_end = true;
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const auto refusal = split_value(args, i, option, value))
+            return wrong(*refusal);
+        if (const auto refusal = take_option(option, value, line, colours_given))
+            return wrong(*refusal);
+    }
+    if (line.help)
+        return {std::move(line), {}};
+    if (names.empty() || names.size() % 2 != 0)
+        return wrong(usage);
+    if (colours_given && line.palette)
+        return wrong("--colors and --palette do not go together: the palette gives the colours");
+    if (line.settings.transparent && !line.palette && line.settings.colours < 2)
+        return wrong("--transparent needs --colors 2 or more: index 0 is kept for the transparent pixels");
+    for (std::size_t i = 0; i < names.size(); i += 2)
+        line.files.emplace_back(names[i], names[i + 1]);
+    return {std::move(line), {}};
+}
+
+}  // namespace pixraw

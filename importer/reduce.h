@@ -1,0 +1,37 @@
+// Turns decoded PNGs into palettised pictures that share one palette: kept exactly where
+// they already fit, otherwise reduced with libimagequant in the VGA DAC's 6-bit space, or
+// mapped onto a palette given by the user.
+#pragma once
+
+#include "png_import.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pixraw {
+
+struct Settings {
+    int colours = 256;  // palette entries at most, 1 to 256 (a given palette has its own count)
+    bool dither = true;
+    std::optional<Colour> background;  // what transparency is composited onto; black if not given
+    bool transparent = false;          // index 0 for pixels less than half opaque, and only for them
+    std::optional<std::vector<Colour>> palette;  // map onto this palette, kept as it is
+};
+
+struct Reduction {
+    std::vector<Picture> pictures;  // one for each source, in order, all with the same palette
+    std::string failure;            // why there are none
+};
+
+Reduction reduce(const std::vector<Source>& sources, const Settings& settings);
+
+// The 8-bit value that the VGA shows for a palette byte: pixhdr writes v >> 2 into the DAC,
+// whose 6 bits are seen as (d << 2) | (d >> 4).
+constexpr std::uint8_t shown(std::uint8_t v)
+{
+    return static_cast<std::uint8_t>((v & 0xFC) | v >> 6);
+}
+
+}  // namespace pixraw
