@@ -176,19 +176,11 @@ inline Raw read_raw(const fs::path& path)
 
 class Pixraw : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("pixraw-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "work");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path at(const std::string& name) const { return dir_ / "work" / name; }
+    fs::path at(const std::string& name) const { return scratch_.work() / name; }
     RunResult pixraw(const std::vector<std::string>& args) const
     {
-        return run_program(PIXRAW_PATH, args, dir_ / "work", dir_);
+        return run_program(PIXRAW_PATH, args, scratch_.work(), scratch_.root());
     }
 
     // PNG to HSI Raw to header; the header must say what the HSI Raw file holds.
@@ -201,7 +193,7 @@ protected:
         EXPECT_EQ(imported.err, "");
         const Raw raw = read_raw(at("out.raw"));
 
-        const RunResult converted = run_program(PIXHDR_PATH, {"out.raw", "out.h"}, dir_ / "work", dir_);
+        const RunResult converted = run_program(PIXHDR_PATH, {"out.raw", "out.h"}, scratch_.work(), scratch_.root());
         EXPECT_EQ(converted.status, 0) << converted.err;
         const auto header = header_text::parse(fixture::read_file(at("out.h")));
         EXPECT_TRUE(header.has_value());
@@ -226,7 +218,7 @@ protected:
         EXPECT_FALSE(fs::exists(at("out.raw")));
     }
 
-    fs::path dir_;
+    ScratchFolder scratch_{"pixraw"};
 };
 
 }  // namespace pixraw_fixture

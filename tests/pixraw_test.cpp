@@ -39,27 +39,31 @@ TEST_F(Pixraw, ColoursGetAPaletteInTheOrderTheyFirstAppear)
 
 TEST_F(Pixraw, GreyOpaqueAlphaAndSixteenBitPngs)
 {
-    Png grey;
-    grey.colour_type = PNG_COLOR_TYPE_GRAY;
-    grey.width = 4;
-    grey.samples = {10, 200, 10, 0};
-    Raw raw = convert(grey);
-    EXPECT_EQ(raw.palette, (std::vector<Colour>{{10, 10, 10}, {200, 200, 200}, {0, 0, 0}}));
-    EXPECT_EQ(raw.pixels, (std::vector<std::uint8_t>{0, 1, 0, 2}));
-
-    Png opaque;
-    opaque.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
-    opaque.width = 2;
-    opaque.samples = {1, 2, 3, 255, 4, 5, 6, 255};
-    raw = convert(opaque);
-    EXPECT_EQ(raw.palette, (std::vector<Colour>{{1, 2, 3}, {4, 5, 6}}));
-
-    Png deep;
-    deep.bit_depth = 16;
-    deep.width = 2;
-    deep.samples = {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0xFF, 0xFF};
-    raw = convert(deep);
-    EXPECT_EQ(raw.palette, (std::vector<Colour>{{255, 128, 0}, {18, 0, 255}}));
+    struct Case {
+        const char* name;
+        int colour_type;
+        int bit_depth;
+        int width;
+        std::vector<std::uint8_t> samples;
+        std::vector<Colour> palette;
+        std::vector<std::uint8_t> pixels;
+    };
+    const Case cases[] = {
+        {"grey", PNG_COLOR_TYPE_GRAY, 8, 4, {10, 200, 10, 0}, {{10, 10, 10}, {200, 200, 200}, {0, 0, 0}}, {0, 1, 0, 2}},
+        {"opaque RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, 2, {1, 2, 3, 255, 4, 5, 6, 255}, {{1, 2, 3}, {4, 5, 6}}, {0, 1}},
+        {"16-bit RGB", PNG_COLOR_TYPE_RGB, 16, 2, {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0xFF, 0xFF},
+         {{255, 128, 0}, {18, 0, 255}}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Png image;
+        image.colour_type = c.colour_type;
+        image.bit_depth = c.bit_depth;
+        image.width = c.width;
+        image.samples = c.samples;
+        const Raw raw = convert(image);
+        EXPECT_EQ(raw.palette, c.palette) << c.name;
+        EXPECT_EQ(raw.pixels, c.pixels) << c.name;
+    }
 }
 
 TEST_F(Pixraw, ResolutionFromThePhysicalPixelSize)
