@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -119,12 +120,8 @@ int write_outputs(const pixraw::CommandLine& line, const pixraw::Reduction& redu
     return converted;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int convert(int argc, char** argv)
 {
-    pixhdr::fill_closed_standard_descriptors();
-    pixhdr::remove_output_on_fatal_signals();
     const pixraw::Parsed parsed = pixraw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.line)
         return fail(wrong_arguments, parsed.error);
@@ -167,4 +164,19 @@ int main(int argc, char** argv)
         return fail(cannot_convert_input, reduction.failure);
 
     return write_outputs(line, reduction);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    pixhdr::fill_closed_standard_descriptors();
+    pixhdr::remove_output_on_fatal_signals();
+    try {
+        return convert(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being made: the temporary files are gone with the unwinding.
+        return fail(cannot_convert_input, "there is not enough memory for these pictures: scale them down or "
+                                          "convert them one at a time");
+    }
 }

@@ -6,12 +6,17 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <string>
 
 namespace pixraw {
 
 namespace {
 
 constexpr png_uint_32 largest_side = 32767;  // HSI Raw sizes are 16-bit signed words
+// The most pixels converted: far more than a VGA screen shows (64,000), and few enough that
+// the decoded picture and its colour reduction (about 8 bytes a pixel) fit in memory. A
+// picture whose header claims more is refused before anything is allocated for it.
+constexpr std::uint64_t most_pixels = std::uint64_t{4096} * 4096;
 constexpr int default_dpi = 72;
 
 // libpng reports errors by longjmp. Each function that calls into it while it may do so
@@ -42,9 +47,10 @@ bool read_info(Reader& reader, std::FILE* in)
 }
 
 // Sets the transformations: indexed pictures become one byte per pixel with their indices
-// kept; all others become 8-bit RGBA, with grey spread to RGB and a transparent colour key
-// turned into alpha.
-bool set_transformations(Reader& reader, bool indexed)
+// kept; all others become RGBA, with grey spread to RGB and a transparent colour key turned
+// into alpha, 8 bits a sample, or 16 for a 16-bit picture (narrowed by widen_row(), which
+// keeps any alpha below the maximum below 255).
+bool set_transformations(Reader& reader, bool indexed, bool deep)
 {
     if (setjmp(png_jmpbuf(reader.png)))
         return false;
@@ -52,25 +58,82 @@ bool set_transformations(Reader& reader, bool indexed)
     if (indexed) {
         png_set_packing(png);
     } else {
-        png_set_scale_16(png);
         png_set_expand_gray_1_2_4_to_8(png);
         png_set_gray_to_rgb(png);
         if (png_get_valid(png, reader.info, PNG_INFO_tRNS) != 0)
             png_set_tRNS_to_alpha(png);
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_filler(png, deep ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, reader.info);
     return true;
 }
 
-bool read_rows(Reader& reader, png_bytepp rows)
+bool read_image(Reader& reader, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(reader.png)))
         return false;
     png_read_image(reader.png, rows);
+    return true;
+}
+
+bool read_row(Reader& reader, png_bytep row)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_read_row(reader.png, row, nullptr);
+    return true;
+}
+
+bool read_end(Reader& reader)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
     png_read_end(reader.png, nullptr);
     return true;
+}
+
+// One decoded row onto the samples: as it is, or for a 16-bit picture each sample narrowed
+// to 8 bits, rounded, except that an alpha below 65535 stays below 255: a pixel that is not
+// quite opaque is partly transparent.
+void append_row(const std::uint8_t* row, std::size_t row_bytes, bool deep, std::vector<std::uint8_t>& samples)
+{
+    if (!deep) {
+        samples.insert(samples.end(), row, row + row_bytes);
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < row_bytes; i += 2) {
+        const unsigned wide = static_cast<unsigned>(row[i]) << 8 | row[i + 1];
+        auto narrow = static_cast<std::uint8_t>((wide * 255 + 32767) / 65535);
+        if (i % 8 == 6 && wide < 65535 && narrow == 255)  // the alpha of an RGBA pixel
+            narrow = 254;
+        samples.push_back(narrow);
+    }
+}
+
+// The rows, each added as it is decoded, so that memory grows with the data that is there,
+// not with what the header claims; an interlaced picture comes whole, as its passes need.
+bool read_samples(Reader& reader, std::size_t row_bytes, png_uint_32 height, bool deep,
+                  std::vector<std::uint8_t>& samples)
+{
+    if (png_get_interlace_type(reader.png, reader.info) == PNG_INTERLACE_NONE) {
+        std::vector<std::uint8_t> row(row_bytes);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (!read_row(reader, row.data()))
+                return false;
+            append_row(row.data(), row_bytes, deep, samples);
+        }
+    } else {
+        std::vector<std::uint8_t> image(row_bytes * height);
+        std::vector<png_bytep> rows(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+            rows[y] = image.data() + y * row_bytes;
+        if (!read_image(reader, rows.data()))
+            return false;
+        for (png_uint_32 y = 0; y < height; ++y)
+            append_row(rows[y], row_bytes, deep, samples);
+    }
+    return read_end(reader);
 }
 
 int dots_per_inch(png_uint_32 pixels_per_metre)
@@ -98,7 +161,8 @@ Import refused(std::string reason)
 }
 
 // An indexed PNG keeps its palette and indices; its RGBA pixels come from the palette and
-// the transparency chunk. An index past the palette's end reads as opaque black.
+// the transparency chunk. An index past the palette's end is refused: no colour says what
+// that pixel is.
 std::optional<Refusal> take_indexed(const Reader& reader, std::vector<std::uint8_t> indices, Source& source)
 {
     png_colorp entries = nullptr;
@@ -115,7 +179,10 @@ std::optional<Refusal> take_indexed(const Reader& reader, std::vector<std::uint8
         alpha_count = 0;
     source.rgba.reserve(indices.size() * 4);
     for (const std::uint8_t index : indices) {
-        const Colour colour = index < count ? indexed.palette[index] : Colour{0, 0, 0};
+        if (index >= count)
+            return Refusal{"a pixel has colour index " + std::to_string(index) + ", past its palette of " +
+                           std::to_string(count) + " colours: export it again"};
+        const Colour colour = indexed.palette[index];
         const std::uint8_t opacity = index < alpha_count ? alpha[index] : std::uint8_t{0xFF};
         source.rgba.insert(source.rgba.end(), {colour[0], colour[1], colour[2], opacity});
         source.has_transparency = source.has_transparency || opacity != 0xFF;
@@ -143,16 +210,18 @@ Import decode(Reader& reader, std::FILE* in)
         return refused("it is " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels, and an HSI Raw picture holds at most 32767 on a side: scale it down first");
 
+    if (std::uint64_t{width} * height > most_pixels)
+        return refused("it is " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, more than the 16777216 (4096 x 4096) that pixraw converts: scale it down first");
+
     const bool indexed = png_get_color_type(reader.png, reader.info) == PNG_COLOR_TYPE_PALETTE;
-    if (!set_transformations(reader, indexed))
+    const bool deep = !indexed && png_get_bit_depth(reader.png, reader.info) == 16;
+    if (!set_transformations(reader, indexed, deep))
         return refused(std::string("it is damaged (") + reader.message + "): export it again");
 
     const std::size_t row_bytes = png_get_rowbytes(reader.png, reader.info);
-    std::vector<std::uint8_t> samples(row_bytes * height);
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = samples.data() + y * row_bytes;
-    if (!read_rows(reader, rows.data()))
+    std::vector<std::uint8_t> samples;
+    if (!read_samples(reader, row_bytes, height, deep, samples))
         return refused(std::string("it is damaged (") + reader.message + "): export it again");
 
     Source source;

@@ -2,6 +2,14 @@
 // and pixels are the PNG's, and every refusal has its message, its status and no file.
 #include "pixraw_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
 namespace {
 
 using namespace pixraw_fixture;
@@ -169,6 +177,120 @@ TEST_F(Pixraw, CommandLineAndFiles)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with(usage.substr(8))) << help.out;
     EXPECT_EQ(help.err, "");
+}
+
+
+// ---------------------------------------------------------------- hostile pictures
+
+// A PNG of the given size whose data stops after a few bytes: what a header may claim.
+std::vector<std::uint8_t> claiming_png(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto chunk = [&png](const char* type, std::vector<std::uint8_t> data) {
+        const auto length = static_cast<std::uint32_t>(data.size());
+        for (const int shift : {24, 16, 8, 0})
+            png.push_back(static_cast<std::uint8_t>(length >> shift));
+        data.insert(data.begin(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        const auto crc = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+        for (const int shift : {24, 16, 8, 0})
+            png.push_back(static_cast<std::uint8_t>(crc >> shift));
+    };
+    std::vector<std::uint8_t> header;
+    for (const std::uint32_t side : {width, height})
+        for (const int shift : {24, 16, 8, 0})
+            header.push_back(static_cast<std::uint8_t>(side >> shift));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});  // one zero byte
+    chunk("IEND", {});
+    return png;
+}
+
+// Under a 512 MB address space: refused with one line and nothing written, whatever the
+// header claims; memory goes to the rows that are there, not to the size claimed.
+TEST_F(Pixraw, AClaimedSizeIsNotAllocatedBeforeItsRowsCome)
+{
+    RunOptions options;
+    options.memory_limit = rlim_t{512} << 20;
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {32767, "it is 32767 x 32767 pixels, more than the 16777216 (4096 x 4096) that pixraw converts: scale it "
+                "down first\n"},
+        {4096, "it is damaged ("},
+    };
+    for (const auto& [side, message] : cases) {
+        fixture::write_file(at("huge.png"), claiming_png(side, side));
+        const RunResult result = run_program(PIXRAW_PATH, {"huge.png", "out.raw"}, scratch_.work(), scratch_.root(),
+                                             options);
+        EXPECT_EQ(result.status, 3) << side;
+        EXPECT_TRUE(result.err.starts_with(std::string("pixraw: huge.png: ") + message)) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE(fs::exists(at("out.raw")));
+    }
+}
+
+TEST_F(Pixraw, AnIndexPastThePaletteIsRefused)
+{
+    Png image;
+    image.colour_type = PNG_COLOR_TYPE_PALETTE;
+    image.width = 2;
+    image.palette = {{1, 2, 3}, {4, 5, 6}};
+    image.samples = {0, 5};
+    expect_refused(image, "a pixel has colour index 5, past its palette of 2 colours: export it again");
+}
+
+// A 16-bit alpha just below the maximum is not opaque: the picture is composited onto the
+// background, which takes index 0, where an opaque one keeps its one colour.
+TEST_F(Pixraw, SixteenBitAlphaBelowTheMaximumIsTransparency)
+{
+    for (const int alpha : {65535, 65534}) {
+        Png image;
+        image.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+        image.bit_depth = 16;
+        image.samples = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, static_cast<std::uint8_t>(alpha >> 8),
+                         static_cast<std::uint8_t>(alpha & 0xFF)};
+        const Raw raw = convert(image);
+        if (alpha == 65535) {
+            EXPECT_EQ(raw.palette, (std::vector<Colour>{{255, 255, 255}}));
+        } else {
+            ASSERT_FALSE(raw.palette.empty());
+            EXPECT_EQ(raw.palette[0], (Colour{0, 0, 0})) << "the background at index 0";
+        }
+    }
+}
+
+// A signal while pixraw writes: the previous output stays and no temporary file is left.
+// pixraw writes all its outputs at the end, so the signal comes while it reads a large
+// picture from a pipe.
+TEST_F(Pixraw, ASignalLeavesThePreviousOutput)
+{
+    Png image;
+    image.colour_type = PNG_COLOR_TYPE_GRAY;
+    image.width = 1000;
+    image.height = 1000;
+    image.samples.resize(1000 * 1000);
+    for (std::size_t i = 0; i < image.samples.size(); ++i)
+        image.samples[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+    write_png(at("big.png"), image);
+    const std::string png = fixture::read_file(at("big.png"));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM}) {
+        fixture::write_file(at("out.raw"), {'o', 'l', 'd'});
+        ASSERT_EQ(::mkfifo(at("pipe.png").c_str(), 0600), 0);
+        const pid_t pid = start_program(PIXRAW_PATH, {"pipe.png", "out.raw"}, scratch_.work(), scratch_.root());
+        const int feed = ::open(at("pipe.png").c_str(), O_WRONLY);
+        ASSERT_GE(feed, 0);
+        ASSERT_EQ(::write(feed, png.data(), png.size() / 2), static_cast<ssize_t>(png.size() / 2));
+        ::kill(pid, signal);
+        ::close(feed);
+        EXPECT_EQ(finish_program(pid, scratch_.root()).status, 128 + signal) << strsignal(signal);
+        EXPECT_EQ(fixture::read_file(at("out.raw")), "old") << strsignal(signal);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(scratch_.work()))
+            if (entry.path().filename().string().starts_with("."))
+                left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << strsignal(signal);
+        fs::remove(at("pipe.png"));
+    }
 }
 
 }  // namespace

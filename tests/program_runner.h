@@ -49,6 +49,7 @@ struct RunOptions {
     std::vector<std::string> environment = {"LANG=C"};
     std::optional<rlim_t> file_size_limit;
     std::vector<int> closed_descriptors;  // of 0, 1, 2: closed before the program starts
+    std::optional<rlim_t> memory_limit;   // RLIMIT_AS, bytes
 };
 
 inline RunOptions with_environment(std::vector<std::string> environment)
@@ -83,6 +84,10 @@ inline pid_t start_program(const char* program, const std::vector<std::string>& 
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{*options.file_size_limit, *options.file_size_limit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.memory_limit) {
+            const rlimit limit{*options.memory_limit, *options.memory_limit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         for (const int descriptor : options.closed_descriptors)
             ::close(descriptor);
