@@ -248,8 +248,7 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
             why_not += " (cannot reach the X display " + std::string(name) + ")";
         return nullptr;
     }
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
-        x11_errors::take_over();
+
     if (is_invisible_driver_not_asked_for(SDL_GetCurrentVideoDriver())) {
         SDL_Quit();
         why_not = "no display: set DISPLAY (X11) or WAYLAND_DISPLAY to show the picture";
@@ -274,6 +273,8 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
         return nullptr;
     }
 
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        x11_errors::take_over(window);
     SDL_SetWindowMinimumSize(window, logical_width, logical_height);
     SDL_RenderSetLogicalSize(renderer, logical_width, logical_height);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);

@@ -1,10 +1,14 @@
 #include "x11_errors.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace x11_errors {
 
@@ -12,15 +16,41 @@ namespace {
 
 volatile bool destroyed = false;
 
-// Nothing may talk to the server again, so no cleanup that would: one line, and out.
+// Nothing may talk to the server again, so no cleanup that would: one line, and out. Only
+// write(2) and _exit(2), as the watching thread may get here while another thread is
+// anywhere.
+[[noreturn]] void lost_display()
+{
+    // Xlib and the watching thread may both see it: the first says so and ends the program,
+    // the other waits for that.
+    static std::atomic_flag reported = ATOMIC_FLAG_INIT;
+    if (reported.test_and_set()) {
+        while (true)
+            ::pause();
+    }
+    static char line[160] = "pixview: lost the connection to the display ";
+    std::size_t length = sizeof "pixview: lost the connection to the display " - 1;
+    const char* name = std::getenv("DISPLAY");
+    for (; name != nullptr && *name != '\0' && length < sizeof line - 2; ++name)
+        line[length++] = *name;
+    line[length++] = '\n';
+    static_cast<void>(::write(STDERR_FILENO, line, length));
+    ::_exit(EXIT_FAILURE);
+}
+
 int on_lost_display(Display* /*display*/)
 {
-    const char* name = std::getenv("DISPLAY");
-    static_cast<void>(std::fprintf(stderr, "pixview: lost the connection to the display %s\n",
-                                   name != nullptr ? name : ""));
-    static_cast<void>(std::fflush(stderr));
-    // cppcheck-suppress missingReturn ; _exit() does not return
-    ::_exit(EXIT_FAILURE);
+    lost_display();
+}
+
+// The server closing its end of the connection is the one thing this waits for.
+void watch(int connection)
+{
+    pollfd watched{connection, POLLRDHUP, 0};
+    while (true) {
+        if (::poll(&watched, 1, -1) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            lost_display();
+    }
 }
 
 int on_error(Display* /*display*/, XErrorEvent* error)
@@ -32,10 +62,14 @@ int on_error(Display* /*display*/, XErrorEvent* error)
 
 }  // namespace
 
-void take_over()
+void take_over(SDL_Window* window)
 {
     XSetIOErrorHandler(on_lost_display);
     XSetErrorHandler(on_error);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+        std::thread(watch, ConnectionNumber(info.info.x11.display)).detach();  // NOLINT(cppcoreguidelines-pro-type-union-access): SDL's own way
 }
 
 bool window_destroyed()

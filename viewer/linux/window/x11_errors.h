@@ -3,11 +3,15 @@
 // names Xlib's header would clash with.
 #pragma once
 
+struct SDL_Window;
+
 namespace x11_errors {
 
-// A lost connection to the X server ends the program at once with one line and status 1;
-// errors about a window that another client destroyed only mark it destroyed.
-void take_over();
+// A lost connection to the X server ends the program at once with one line and status 1,
+// wherever the program is then: in Xlib, or in a graphics driver that talks to the server
+// on a connection of its own and may wait for it forever (a thread watches the socket).
+// Errors about a window that another client destroyed only mark it destroyed.
+void take_over(SDL_Window* window);
 
 // True once the X server said our window is gone.
 bool window_destroyed();
