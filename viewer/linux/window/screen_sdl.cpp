@@ -146,6 +146,7 @@ public:
 
     ~WindowScreen() override
     {
+        x11_errors::closing();
         SDL_DestroyTexture(texture_);
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);

@@ -15,6 +15,7 @@ namespace x11_errors {
 namespace {
 
 volatile bool destroyed = false;
+std::atomic<bool> closing_connection = false;
 
 // Nothing may talk to the server again, so no cleanup that would: one line, and out. Only
 // write(2) and _exit(2), as the watching thread may get here while another thread is
@@ -47,9 +48,12 @@ int on_lost_display(Display* /*display*/)
 void watch(int connection)
 {
     pollfd watched{connection, POLLRDHUP, 0};
-    while (true) {
-        if (::poll(&watched, 1, -1) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+    while (!closing_connection) {
+        if (::poll(&watched, 1, 200) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            if (closing_connection)
+                return;
             lost_display();
+        }
     }
 }
 
@@ -70,6 +74,11 @@ void take_over(SDL_Window* window)
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
         std::thread(watch, ConnectionNumber(info.info.x11.display)).detach();  // NOLINT(cppcoreguidelines-pro-type-union-access): SDL's own way
+}
+
+void closing()
+{
+    closing_connection = true;
 }
 
 bool window_destroyed()

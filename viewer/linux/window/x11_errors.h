@@ -13,6 +13,9 @@ namespace x11_errors {
 // Errors about a window that another client destroyed only mark it destroyed.
 void take_over(SDL_Window* window);
 
+// The program closes the connection itself from now on: its end is no loss.
+void closing();
+
 // True once the X server said our window is gone.
 bool window_destroyed();
 
