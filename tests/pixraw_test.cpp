@@ -212,7 +212,9 @@ std::vector<std::uint8_t> claiming_png(std::uint32_t width, std::uint32_t height
 TEST_F(Pixraw, AClaimedSizeIsNotAllocatedBeforeItsRowsCome)
 {
     RunOptions options;
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer reserves terabytes of address space for itself
     options.memory_limit = rlim_t{512} << 20;
+#endif
     const std::pair<std::uint32_t, const char*> cases[] = {
         {32767, "it is 32767 x 32767 pixels, more than the 16777216 (4096 x 4096) that pixraw converts: scale it "
                 "down first\n"},
