@@ -92,8 +92,9 @@ def picture_cells(pane):
     def drawn():
         rows = pane.cells()
         blocks = [(r, c) for r, row in enumerate(rows) for c, cell in enumerate(row) if cell[0] == UPPER_HALF_BLOCK]
-        return (rows, blocks) if len(blocks) > 100 else None
-    return wait_for(drawn, 10, "no picture in the pane")
+        # The whole picture: a frame may be caught while it is being drawn.
+        return (rows, blocks) if len(blocks) >= ROWS * (ROWS * 8 // 3) else None
+    return wait_for(drawn, 10, "no whole picture in the pane")
 
 
 def check_picture(pane, foreground, background):

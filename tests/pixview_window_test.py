@@ -123,11 +123,33 @@ def case_lost_display_ends(args, screen):
             process, _, _ = show_picture(session, args.pixview, screen)
             time.sleep(0.1 * run)
             session.xvfb.kill()
-            status = wait_for_exit(process, 2)
+            try:
+                status = wait_for_exit(process, 2)
+            except Failure:
+                raise Failure("run %d: pixview still running 2 s after the X server ended; its threads: %s"
+                              % (run, thread_states(process.pid)))
             lines = process.stderr.read().decode().splitlines()
             check(status == 1, "run %d: status %d after the X server ended" % (run, status))
             check(len(lines) == 1 and lines[0].startswith("pixview: lost the connection to the display :"),
                   "run %d: stderr was %r" % (run, lines))
+
+
+def thread_states(pid):
+    """What each thread of a process is doing: its state and the kernel function it waits in."""
+    states = []
+    for task in sorted(os.listdir("/proc/%d/task" % pid)):
+        try:
+            stat = open("/proc/%d/task/%s/stat" % (pid, task)).read().rsplit(")", 1)[1].split()
+            wchan = open("/proc/%d/task/%s/wchan" % (pid, task)).read()
+            name = open("/proc/%d/task/%s/comm" % (pid, task)).read().strip()
+            try:
+                kernel = open("/proc/%d/task/%s/stack" % (pid, task)).read().replace("\n", " | ")
+            except OSError:
+                kernel = ""
+            states.append("%s %s %s %s %s" % (task, name, stat[0], wchan, kernel))
+        except OSError:
+            pass
+    return ", ".join(states)
 
 
 def case_unreachable_display_is_named(args, screen):

@@ -259,7 +259,10 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
     const int scale = initial_scale();
     SDL_Window* window = SDL_CreateWindow("pixview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           logical_width * scale, logical_height * scale, SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    // SDL's software renderer: a 320 x 200 picture scaled by a whole number needs no graphics
+    // driver, and without one the window opens and closes quickly everywhere (a driver's
+    // threads and caches also make a lost display slow to end).
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     SDL_Texture* texture = renderer != nullptr
                                ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                                    emulated_pc::screen_width, emulated_pc::screen_height)
