@@ -256,6 +256,9 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
         return nullptr;
     }
 
+    // The software renderer's frame goes to the window through the window system itself,
+    // not through an OpenGL texture (SDL's default), so no graphics driver is loaded.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int scale = initial_scale();
     SDL_Window* window = SDL_CreateWindow("pixview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           logical_width * scale, logical_height * scale, SDL_WINDOW_RESIZABLE);
