@@ -126,7 +126,9 @@ def check_restored(pane):
 def key_ends(key, what):
     def case(args, pane):
         pane.tmux("send-keys", key)
-        check(check_restored(pane) == 0, "non-zero status after %s" % what)
+        status = check_restored(pane)
+        check(status == 0, "status %d after %s; the pane shows %r" % (
+            status, what, pane.tmux("capture-pane", "-p", "-J").strip()[-300:]))
     return case
 
 

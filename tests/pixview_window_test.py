@@ -46,6 +46,11 @@ def press(session, window, key):
     session.run("xdotool", "key", key)
 
 
+def check_ended_well(process, what):
+    status = wait_for_exit(process, 5)
+    check(status == 0, "status %d after %s; stderr %r" % (status, what, process.stderr.read().decode()))
+
+
 def cpu_seconds(pid):
     fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
@@ -74,21 +79,21 @@ def case_extended_key_ends(args, screen):
     with Session() as session:
         process, window, _ = show_picture(session, args.pixview, screen)
         press(session, window, "Up")
-        check(wait_for_exit(process, 5) == 0, "non-zero status after an arrow key")
+        check_ended_well(process, "an arrow key")
 
 
 def case_ctrl_c_ends(args, screen):
     with Session() as session:
         process, window, _ = show_picture(session, args.pixview, screen)
         press(session, window, "ctrl+c")
-        check(wait_for_exit(process, 5) == 0, "non-zero status after Ctrl+C")
+        check_ended_well(process, "Ctrl+C")
 
 
 def case_sigterm_ends(args, screen):
     with Session() as session:
         process, _, _ = show_picture(session, args.pixview, screen)
         process.send_signal(signal.SIGTERM)
-        check(wait_for_exit(process, 5) == 0, "non-zero status after SIGTERM")
+        check_ended_well(process, "SIGTERM")
 
 
 def case_close_window_ends(args, screen):
@@ -101,7 +106,7 @@ def case_close_window_ends(args, screen):
             time.sleep(0.1)
         process, _, _ = show_picture(session, args.pixview, screen)
         session.run("wmctrl", "-c", "pixview")
-        check(wait_for_exit(process, 5) == 0, "non-zero status after closing the window")
+        check_ended_well(process, "closing the window")
 
 
 def case_close_without_window_manager_ends(args, screen):

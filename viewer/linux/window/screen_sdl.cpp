@@ -243,6 +243,7 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
 {
     if (!choose_video_drivers(why_not))
         return nullptr;
+    x11_errors::take_over();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         why_not = std::string("no display: ") + SDL_GetError();
         if (const char* name = std::getenv("DISPLAY"); name != nullptr && *name != '\0')
@@ -281,7 +282,7 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
     }
 
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
-        x11_errors::take_over(window);
+        x11_errors::watch_connection(window);
     SDL_SetWindowMinimumSize(window, logical_width, logical_height);
     SDL_RenderSetLogicalSize(renderer, logical_width, logical_height);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);

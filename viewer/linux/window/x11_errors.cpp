@@ -66,10 +66,14 @@ int on_error(Display* /*display*/, XErrorEvent* error)
 
 }  // namespace
 
-void take_over(SDL_Window* window)
+void take_over()
 {
     XSetIOErrorHandler(on_lost_display);
     XSetErrorHandler(on_error);
+}
+
+void watch_connection(SDL_Window* window)
+{
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)

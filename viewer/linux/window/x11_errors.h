@@ -7,11 +7,15 @@ struct SDL_Window;
 
 namespace x11_errors {
 
-// A lost connection to the X server ends the program at once with one line and status 1,
-// wherever the program is then: in Xlib, or in a graphics driver that talks to the server
-// on a connection of its own and may wait for it forever (a thread watches the socket).
-// Errors about a window that another client destroyed only mark it destroyed.
-void take_over(SDL_Window* window);
+// Before SDL starts: a lost connection to the X server ends the program at once with one
+// line and status 1, and errors about a window that another client destroyed only mark it
+// destroyed. SDL keeps the handlers it finds and puts them back when it quits, so they hold
+// through its teardown too.
+void take_over();
+
+// Once the window is open: a thread watches the connection, so that its loss ends the
+// program wherever the program is then.
+void watch_connection(SDL_Window* window);
 
 // The program closes the connection itself from now on: its end is no loss.
 void closing();
