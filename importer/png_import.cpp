@@ -18,6 +18,8 @@ constexpr png_uint_32 largest_side = 32767;  // HSI Raw sizes are 16-bit signed 
 // picture whose header claims more is refused before anything is allocated for it.
 constexpr std::uint64_t most_pixels = std::uint64_t{4096} * 4096;
 constexpr int default_dpi = 72;
+constexpr png_alloc_size_t largest_chunk = png_alloc_size_t{8} << 20;
+constexpr png_uint_32 most_ancillary_chunks = 1000;
 
 // libpng reports errors by longjmp. Each function that calls into it while it may do so
 // keeps only plain locals, so that the jump skips no destructor; the C++ objects live in
@@ -255,6 +257,14 @@ Import import_png(std::FILE* in)
         return refused("there is not enough memory to read it");
     }
     png_set_sig_bytes(reader.png, static_cast<int>(signature.size()));
+    // A chunk's length comes from the file, and libpng allocates what a text, profile or
+    // palette-suggestion chunk claims (gigabytes, in a few bytes of file). pixraw needs none
+    // of them: they are skipped unread, like chunks libpng does not know.
+    static constexpr png_byte skipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
+    png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, skipped, 6);
+    png_set_chunk_malloc_max(reader.png, largest_chunk);
+    png_set_chunk_cache_max(reader.png, most_ancillary_chunks);
     Import result = decode(reader, in);
     png_destroy_read_struct(&reader.png, &reader.info, nullptr);
     return result;

@@ -182,8 +182,9 @@ TEST_F(Pixraw, CommandLineAndFiles)
 
 // ---------------------------------------------------------------- hostile pictures
 
-// A PNG of the given size whose data stops after a few bytes: what a header may claim.
-std::vector<std::uint8_t> claiming_png(std::uint32_t width, std::uint32_t height)
+// A PNG of the given size whose data stops after a few bytes: what a header may claim. With
+// `text_claimed`, a text chunk first that says it holds that many bytes.
+std::vector<std::uint8_t> claiming_png(std::uint32_t width, std::uint32_t height, std::uint32_t text_claimed = 0)
 {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const auto chunk = [&png](const char* type, std::vector<std::uint8_t> data) {
@@ -202,6 +203,12 @@ std::vector<std::uint8_t> claiming_png(std::uint32_t width, std::uint32_t height
             header.push_back(static_cast<std::uint8_t>(side >> shift));
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
     chunk("IHDR", header);
+    if (text_claimed > 0) {
+        for (const int shift : {24, 16, 8, 0})
+            png.push_back(static_cast<std::uint8_t>(text_claimed >> shift));
+        png.insert(png.end(), {'t', 'E', 'X', 't', 'a', 'b', 'c'});
+        return png;
+    }
     chunk("IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});  // one zero byte
     chunk("IEND", {});
     return png;
@@ -215,13 +222,19 @@ TEST_F(Pixraw, AClaimedSizeIsNotAllocatedBeforeItsRowsCome)
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer reserves terabytes of address space for itself
     options.memory_limit = rlim_t{512} << 20;
 #endif
-    const std::pair<std::uint32_t, const char*> cases[] = {
-        {32767, "it is 32767 x 32767 pixels, more than the 16777216 (4096 x 4096) that pixraw converts: scale it "
-                "down first\n"},
-        {4096, "it is damaged ("},
+    struct Case {
+        std::uint32_t side;
+        std::uint32_t text_claimed;
+        const char* message;
     };
-    for (const auto& [side, message] : cases) {
-        fixture::write_file(at("huge.png"), claiming_png(side, side));
+    const Case cases[] = {
+        {32767, 0, "it is 32767 x 32767 pixels, more than the 16777216 (4096 x 4096) that pixraw converts: scale it "
+                   "down first\n"},
+        {4096, 0, "it is damaged ("},
+        {4, 0x7FFFFFF0, "it is damaged ("},  // a text chunk of 2 GB, in 40 bytes
+    };
+    for (const auto& [side, text_claimed, message] : cases) {
+        fixture::write_file(at("huge.png"), claiming_png(side, side, text_claimed));
         const RunResult result = run_program(PIXRAW_PATH, {"huge.png", "out.raw"}, scratch_.work(), scratch_.root(),
                                              options);
         EXPECT_EQ(result.status, 3) << side;
