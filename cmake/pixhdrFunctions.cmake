@@ -9,44 +9,30 @@
 #   pixhdr_generate_header(<picture> <header path>)
 #     Only the rule that writes the header at <header path>; for custom targets and the like.
 #
-# <picture> is an HSI Raw file or a PNG, told apart by the file's first bytes (by its name
-# when it does not exist yet). The tools are the targets pixhdr::pixhdr and pixhdr::pixraw.
+# <picture> is an HSI Raw file or a PNG, told apart by the file's first bytes each time the
+# header is made. A picture that cannot be converted stops the build with one line naming
+# it and the reason. The tools are the targets pixhdr::pixhdr and pixhdr::pixraw.
 
-function(_pixhdr_is_png picture result)
-  set(png FALSE)
-  if(EXISTS "${picture}" AND NOT IS_DIRECTORY "${picture}")
-    file(READ "${picture}" signature LIMIT 8 HEX)
-    if(signature STREQUAL "89504e470d0a1a0a")
-      set(png TRUE)
-    endif()
-  elseif(picture MATCHES "\\.[pP][nN][gG]$")
-    set(png TRUE)
-  endif()
-  set(${result} ${png} PARENT_SCOPE)
-endfunction()
+set(_pixhdr_convert "${CMAKE_CURRENT_LIST_DIR}/pixhdr-convert.sh")
 
 function(pixhdr_generate_header picture header)
   get_filename_component(picture "${picture}" ABSOLUTE)
   get_filename_component(header "${header}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   get_filename_component(folder "${header}" DIRECTORY)
 
-  set(raw "${picture}")
-  _pixhdr_is_png("${picture}" png)
-  if(png)
-    set(raw "${header}.raw")
-    add_custom_command(
-      OUTPUT "${raw}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
-      COMMAND $<TARGET_FILE:pixhdr::pixraw> "${picture}" "${raw}"
-      DEPENDS "${picture}" pixhdr::pixraw
-      COMMENT "Importing ${picture}"
-      VERBATIM)
+  # PNG or HSI Raw is decided when the header is made, from the picture as it is then.
+  set(pixraw "")
+  set(tools pixhdr::pixhdr)
+  if(TARGET pixhdr::pixraw)
+    set(pixraw "$<TARGET_FILE:pixhdr::pixraw>")
+    list(APPEND tools pixhdr::pixraw)
   endif()
   add_custom_command(
     OUTPUT "${header}"
+    BYPRODUCTS "${header}.raw"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
-    COMMAND $<TARGET_FILE:pixhdr::pixhdr> "${raw}" "${header}"
-    DEPENDS "${raw}" pixhdr::pixhdr
+    COMMAND "${_pixhdr_convert}" $<TARGET_FILE:pixhdr::pixhdr> "${pixraw}" "${picture}" "${header}"
+    DEPENDS "${picture}" ${tools} "${_pixhdr_convert}"
     COMMENT "Converting ${picture}"
     VERBATIM)
 endfunction()
