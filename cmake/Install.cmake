@@ -20,4 +20,4 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmak
   COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/pixhdrConfig.cmake" "${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmake"
   cmake/pixhdrFunctions.cmake DESTINATION ${package_folder})
-install(PROGRAMS cmake/pixhdr-convert.sh DESTINATION ${package_folder})
+install(PROGRAMS cmake/pixhdr-convert.sh cmake/pixhdr-picture.sh DESTINATION ${package_folder})
