@@ -42,8 +42,14 @@ std::optional<Source> read_png_file(const std::string& path, Refused& refused)
         refused = {cannot_open_input, "cannot open " + path + ": " + std::strerror(errno)};
         return std::nullopt;
     }
-    Import imported = import_png(input);
+    std::optional<Source> source = read_png(path, input, refused);
     static_cast<void>(std::fclose(input));  // read only; everything has been read
+    return source;
+}
+
+std::optional<Source> read_png(const std::string& path, std::FILE* in, Refused& refused)
+{
+    Import imported = import_png(in);
     if (!imported.source)
         refused = {cannot_convert_input, path + ": " + imported.refusal.reason};
     return std::move(imported.source);

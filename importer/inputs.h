@@ -7,6 +7,7 @@
 #include "png_import.h"
 #include "reduce.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,9 @@ std::optional<Settings> settings_of(const CommandLine& line, Refused& refused);
 
 // The PNG at `path`, read whole.
 std::optional<Source> read_png_file(const std::string& path, Refused& refused);
+
+// The PNG that `in` reads from its first byte, named `path` in a refusal.
+std::optional<Source> read_png(const std::string& path, std::FILE* in, Refused& refused);
 
 // What pixraw says when a picture needs more memory than there is.
 inline constexpr const char* out_of_memory =

@@ -194,12 +194,12 @@ def draws_every_cell_on_a_non_blocking_terminal(args, scratch):
         pane.close()
 
 
-def shows_whole_frame(args, scratch, screen, arguments):
+def shows_whole_frame(args, scratch, screen, arguments, before=""):
     # At 400 x 150 cells the screen is 320 x 120 cells, one column a pixel: every cell's two
     # colours are the pixels under its halves' centres.
     columns, rows = 400, 150
-    pane = Pane("env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s %s"
-                % (args.pixview, " ".join(arguments)), scratch, columns, rows)
+    pane = Pane("%senv -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s %s"
+                % (before, args.pixview, " ".join(arguments)), scratch, columns, rows)
     left, top, shown_rows = (columns - 320) // 2, (rows - 120) // 2, 120
 
     def expected(row, column, half):
@@ -238,6 +238,16 @@ def shows_a_named_png_as_pixraw_converts_it(args, scratch):
     gradient_png(png)
     options = ["--colors", "16", "--no-dither"]
     shows_whole_frame(args, scratch, expected_from_pixraw(args.pixraw, options, png, scratch), options + [png])
+
+
+def reads_a_png_from_a_pipe(args, scratch):
+    # Told from an HSI Raw file by its first byte, which must not be lost to the reading.
+    png, pipe = os.path.join(scratch, "gradient.png"), os.path.join(scratch, "pipe")
+    gradient_png(png)
+    os.mkfifo(pipe)
+    options = ["--colors", "16"]
+    shows_whole_frame(args, scratch, expected_from_pixraw(args.pixraw, options, png, scratch), options + [pipe],
+                      before="cat %s > %s & " % (png, pipe))
 
 
 def refuses_bad_pictures_leaving_the_terminal(args, scratch):
@@ -282,6 +292,7 @@ OWN_CASES = {
     "non_blocking_terminal_draws_every_cell": draws_every_cell_on_a_non_blocking_terminal,
     "shows_a_named_hsi_raw": shows_a_named_hsi_raw,
     "shows_a_named_png_as_pixraw_converts_it": shows_a_named_png_as_pixraw_converts_it,
+    "reads_a_png_from_a_pipe": reads_a_png_from_a_pipe,
     "refuses_bad_pictures_leaving_the_terminal": refuses_bad_pictures_leaving_the_terminal,
 }
 

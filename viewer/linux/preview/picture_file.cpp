@@ -6,7 +6,6 @@
 
 #include <omp.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +20,7 @@ namespace preview {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr int png_first_byte = 0x89;  // of its signature, \x89PNG\r\n\x1A\n
 
 struct FileCloser {
     void operator()(std::FILE* file) const { static_cast<void>(std::fclose(file)); }
@@ -71,14 +70,14 @@ Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& 
 }
 
 // A PNG through pixraw's own reading and reduction, with the command line's settings.
-Loaded png(const std::string& path, const pixraw::CommandLine& line)
+Loaded png(const std::string& path, std::FILE* in, const pixraw::CommandLine& line)
 {
     pixraw::Refused why;
     const std::optional<pixraw::Settings> settings = pixraw::settings_of(line, why);
     if (!settings)
         return refused(why.status, why.message);
     std::vector<pixraw::Source> sources;
-    auto source = pixraw::read_png_file(path, why);
+    auto source = pixraw::read_png(path, in, why);
     if (!source)
         return refused(why.status, why.message);
     sources.push_back(std::move(*source));
@@ -110,13 +109,19 @@ Loaded load(const std::string& path, const pixraw::CommandLine& line)
     const File in(std::fopen(path.c_str(), "rb"));
     if (!in)
         return refused(pixraw::cannot_open_input, "cannot open " + path + ": " + std::strerror(errno));
+    // The first byte tells a PNG (0x89) from an HSI Raw file ('m'); it is put back, so that a
+    // pipe is read once from its start either way.
+    const int first_byte = std::getc(in.get());
+    if (first_byte == png_first_byte && std::ungetc(first_byte, in.get()) == first_byte)
+        return png(path, in.get(), line);
+
     std::array<std::uint8_t, pixhdr::raw_header_size> bytes{};
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in.get());
+    std::size_t got = 0;
+    if (first_byte != EOF) {
+        bytes[0] = static_cast<std::uint8_t>(first_byte);
+        got = 1 + std::fread(bytes.data() + 1, 1, bytes.size() - 1, in.get());
+    }
     const std::span<const std::uint8_t> first(bytes.data(), got);
-
-    if (got >= png_signature.size() && std::ranges::equal(first.first(png_signature.size()), png_signature))
-        return png(path, line);  // read again from its start by pixraw's own reading
-
     const pixhdr::RawHeader header = pixhdr::parse_raw_header(first);
     if (!pixhdr::has_raw_magic(header))
         return refused(pixraw::cannot_convert_input, path + ": it is neither a PNG nor an HSI Raw picture");
