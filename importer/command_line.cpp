@@ -39,8 +39,12 @@ std::optional<Colour> hex_colour(std::string text)
 
 // One option and its value (where it takes one) into `line`; the refusal when they are wrong.
 std::optional<std::string> take_option(const std::string& option, const std::optional<std::string>& value,
-                                       CommandLine& line, bool& colours_given)
+                                       CommandLine& line, bool& colours_given, const std::string& manual)
 {
+    if (option == "--help") {
+        line.help = true;
+        return std::nullopt;
+    }
     if (option == "--colors") {
         const auto count = whole_number(*value);
         if (!count || *count < 1 || *count > 256)
@@ -60,11 +64,10 @@ std::optional<std::string> take_option(const std::string& option, const std::opt
         line.settings.dither = false;
     } else if (option == "--transparent") {
         line.settings.transparent = true;
-    } else if (option == "--help") {
-        line.help = true;
     } else {
-        return "unknown option " + option + ": see pixraw(1)";
+        return "unknown option " + option + ": see " + manual;
     }
+    ++line.options;
     return std::nullopt;
 }
 
@@ -76,7 +79,7 @@ bool takes_value(const std::string& option)
 // The value of the option args[i] (--option=value, or the next argument, which it then
 // takes), or the refusal when one is missing or not wanted.
 std::optional<std::string> split_value(const std::vector<std::string>& args, std::size_t& i, std::string& option,
-                                       std::optional<std::string>& value)
+                                       std::optional<std::string>& value, const std::string& manual)
 {
     if (const auto equals = option.find('='); equals != std::string::npos) {
         value = option.substr(equals + 1);
@@ -84,7 +87,7 @@ std::optional<std::string> split_value(const std::vector<std::string>& args, std
     }
     if (takes_value(option) && !value) {
         if (i + 1 == args.size())
-            return option + " needs a value: see pixraw(1)";
+            return option + " needs a value: see " + manual;
         value = args[++i];
     } else if (!takes_value(option) && value) {
         return option + " takes no value";
@@ -94,16 +97,15 @@ std::optional<std::string> split_value(const std::vector<std::string>& args, std
 
 }  // namespace
 
-Parsed parse_command_line(const std::vector<std::string>& args)
+Parsed parse_options(const std::vector<std::string>& args, const std::string& manual)
 {
     CommandLine line;
     bool colours_given = false;
-    std::vector<std::string> names;
     bool options_end = false;
     for (std::size_t i = 0; i < args.size() && !line.help; ++i) {
         std::string option = args[i];
         if (options_end || !option.starts_with("--")) {
-            names.push_back(option);
+            line.names.push_back(option);
             continue;
         }
         if (option == "--") {
@@ -111,22 +113,31 @@ Parsed parse_command_line(const std::vector<std::string>& args)
             continue;
         }
         std::optional<std::string> value;
-        if (const auto refusal = split_value(args, i, option, value))
+        if (const auto refusal = split_value(args, i, option, value, manual))
             return wrong(*refusal);
-        if (const auto refusal = take_option(option, value, line, colours_given))
+        if (const auto refusal = take_option(option, value, line, colours_given, manual))
             return wrong(*refusal);
     }
     if (line.help)
         return {std::move(line), {}};
-    if (names.empty() || names.size() % 2 != 0)
-        return wrong(usage);
     if (colours_given && line.palette)
         return wrong("--colors and --palette do not go together: the palette gives the colours");
     if (line.settings.transparent && !line.palette && line.settings.colours < 2)
         return wrong("--transparent needs --colors 2 or more: index 0 is kept for the transparent pixels");
-    for (std::size_t i = 0; i < names.size(); i += 2)
-        line.files.emplace_back(names[i], names[i + 1]);
     return {std::move(line), {}};
+}
+
+Parsed parse_command_line(const std::vector<std::string>& args)
+{
+    Parsed parsed = parse_options(args, "pixraw(1)");
+    if (!parsed.line || parsed.line->help)
+        return parsed;
+    CommandLine& line = *parsed.line;
+    if (line.names.empty() || line.names.size() % 2 != 0)
+        return wrong(usage);
+    for (std::size_t i = 0; i < line.names.size(); i += 2)
+        line.files.emplace_back(line.names[i], line.names[i + 1]);
+    return parsed;
 }
 
 }  // namespace pixraw

@@ -14,10 +14,21 @@ namespace pixraw {
 inline constexpr const char* usage =
     "usage: pixraw [options] <input.png> <output.raw> [<input.png> <output.raw> ...]";
 
+// The options, one a line, for --help.
+inline constexpr const char* options_help =
+    "Options:\n"
+    "  --colors N           at most N colours, 1 to 256 (default 256)\n"
+    "  --no-dither          no dithering where colours are reduced (for pixel art)\n"
+    "  --background RRGGBB  what transparency is composited onto (default 000000); index 0\n"
+    "  --transparent        index 0 for pixels less than half opaque, and only for them\n"
+    "  --palette FILE       map onto FILE's palette (HSI Raw, indexed PNG, .pal, .gpl), or vga\n";
+
 struct CommandLine {
     Settings settings;                   // all but the palette, which is read later
     std::optional<std::string> palette;  // --palette: a file name, or "vga"
     std::vector<std::pair<std::string, std::string>> files;  // input, output
+    std::vector<std::string> names;      // every name given, in order
+    int options = 0;                     // how many options were given, --help aside
     bool help = false;
 };
 
@@ -26,6 +37,11 @@ struct Parsed {
     std::string error;  // one line, when there is no command line
 };
 
+// pixraw's whole command line: the options, then pairs of names.
 Parsed parse_command_line(const std::vector<std::string>& args);
+
+// The options alone, for a program that takes pixraw's options with names of its own (the
+// caller checks `names`); refusals point to `manual`, such as "pixraw(1)".
+Parsed parse_options(const std::vector<std::string>& args, const std::string& manual);
 
 }  // namespace pixraw

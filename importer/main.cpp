@@ -6,8 +6,8 @@
 // leaves every output as it was.
 #include "command_line.h"
 #include "files.h"
+#include "inputs.h"
 #include "output_file.h"
-#include "palette_file.h"
 #include "png_import.h"
 #include "reduce.h"
 
@@ -26,28 +26,16 @@
 
 namespace {
 
-enum ExitStatus : int {
-    converted = 0,
-    wrong_arguments = 1,
-    cannot_open_input = 2,
-    cannot_convert_input = 3,
-    cannot_write_output = 4,
-};
+using pixraw::ExitStatus::cannot_convert_input;
+using pixraw::ExitStatus::cannot_write_output;
+using pixraw::ExitStatus::converted;
+using pixraw::ExitStatus::wrong_arguments;
 
 int fail(int status, const std::string& message)
 {
     static_cast<void>(std::fprintf(stderr, "pixraw: %s\n", message.c_str()));
     return status;
 }
-
-const char* help =
-    "Options:\n"
-    "  --colors N           at most N colours, 1 to 256 (default 256)\n"
-    "  --no-dither          no dithering where colours are reduced (for pixel art)\n"
-    "  --background RRGGBB  what transparency is composited onto (default 000000); index 0\n"
-    "  --transparent        index 0 for pixels less than half opaque, and only for them\n"
-    "  --palette FILE       map onto FILE's palette (HSI Raw, indexed PNG, .pal, .gpl), or vga\n"
-    "Several pictures named in one run share one palette. See pixraw(1).\n";
 
 std::string cannot_write(const std::string& path)
 {
@@ -60,25 +48,6 @@ bool same_name(const std::string& a, const std::string& b)
     namespace fs = std::filesystem;
     return fs::weakly_canonical(fs::absolute(a, error), error) == fs::weakly_canonical(fs::absolute(b, error), error) ||
            pixhdr::is_same_file(a.c_str(), b.c_str());
-}
-
-std::optional<pixraw::Source> read_input(const std::string& path, int& status)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        status = fail(cannot_open_input, "cannot open " + path + ": it is a folder");
-        return std::nullopt;
-    }
-    std::FILE* input = std::fopen(path.c_str(), "rb");
-    if (input == nullptr) {
-        status = fail(cannot_open_input, "cannot open " + path + ": " + std::strerror(errno));
-        return std::nullopt;
-    }
-    pixraw::Import imported = pixraw::import_png(input);
-    static_cast<void>(std::fclose(input));  // read only; everything has been read
-    if (!imported.source)
-        status = fail(cannot_convert_input, path + ": " + imported.refusal.reason);
-    return std::move(imported.source);
 }
 
 // An output that would overwrite an input, the palette file or another output of this run.
@@ -127,27 +96,21 @@ int convert(int argc, char** argv)
         return fail(wrong_arguments, parsed.error);
     const pixraw::CommandLine& line = *parsed.line;
     if (line.help) {
-        static_cast<void>(std::printf("%s\n%s", pixraw::usage, help));
+        static_cast<void>(std::printf("%s\n%sSeveral pictures named in one run share one palette. See pixraw(1).\n",
+                                        pixraw::usage, pixraw::options_help));
         return converted;
     }
 
-    pixraw::Settings settings = line.settings;
-    if (line.palette) {
-        pixraw::PaletteFile palette = pixraw::read_palette_file(*line.palette);
-        if (!palette.colours)
-            return fail(palette.status, palette.message);
-        if (settings.transparent && palette.colours->size() < 2)
-            return fail(wrong_arguments, "--transparent needs a palette of 2 colours or more: index 0 is kept for "
-                                         "the transparent pixels");
-        settings.palette = std::move(palette.colours);
-    }
+    pixraw::Refused refused;
+    const std::optional<pixraw::Settings> settings = pixraw::settings_of(line, refused);
+    if (!settings)
+        return fail(refused.status, refused.message);
 
     std::vector<pixraw::Source> sources;
     for (const auto& [input, output] : line.files) {
-        int status = 0;
-        auto source = read_input(input, status);
+        auto source = pixraw::read_png_file(input, refused);
         if (!source)
-            return status;
+            return fail(refused.status, refused.message);
         sources.push_back(std::move(*source));
     }
 
@@ -159,7 +122,7 @@ int convert(int argc, char** argv)
     // for more in OpenMP's own way.
     if (std::getenv("OMP_NUM_THREADS") == nullptr)
         omp_set_num_threads(1);
-    const pixraw::Reduction reduction = pixraw::reduce(sources, settings);
+    const pixraw::Reduction reduction = pixraw::reduce(sources, *settings);
     if (reduction.pictures.empty())
         return fail(cannot_convert_input, reduction.failure);
 
@@ -176,7 +139,6 @@ int main(int argc, char** argv)
         return convert(argc, argv);
     } catch (const std::bad_alloc&) {
         // Whatever was being made: the temporary files are gone with the unwinding.
-        return fail(cannot_convert_input, "there is not enough memory for these pictures: scale them down or "
-                                          "convert them one at a time");
+        return fail(cannot_convert_input, pixraw::out_of_memory);
     }
 }

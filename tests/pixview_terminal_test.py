@@ -4,9 +4,10 @@
 Runs pixview in a tmux pane with no DISPLAY, reads the pane with its colours (capture-pane
 -e), checks the cells at the picture's centre and in the background, presses a key and checks
 that pixview ended and left the pane as it was: main screen, cursor shown, the user's text
-back.
+back. A picture named on the command line must fill the whole frame as the screen shows it,
+and one that cannot be shown must be refused without touching the terminal.
 
-    pixview_terminal_test.py --pixview PATH --case NAME
+    pixview_terminal_test.py --pixview PATH --raw SAMPLE.raw --picture OTHER.raw --pixraw PATH --case NAME
     pixview_terminal_test.py --list-cases
 """
 import os
@@ -16,7 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-from screen_support import Failure, check, run_cases, wait_for
+from screen_support import (Failure, bad_pictures, check, expected_from_pixraw, expected_screen, gradient_png,
+                            run_cases, wait_for)
 
 UPPER_HALF_BLOCK = "\u2580"
 YELLOW, BLACK = (255, 255, 0), (0, 0, 0)
@@ -192,6 +194,80 @@ def draws_every_cell_on_a_non_blocking_terminal(args, scratch):
         pane.close()
 
 
+def shows_whole_frame(args, scratch, screen, arguments, before=""):
+    # At 400 x 150 cells the screen is 320 x 120 cells, one column a pixel: every cell's two
+    # colours are the pixels under its halves' centres.
+    columns, rows = 400, 150
+    pane = Pane("%senv -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s %s"
+                % (before, args.pixview, " ".join(arguments)), scratch, columns, rows)
+    left, top, shown_rows = (columns - 320) // 2, (rows - 120) // 2, 120
+
+    def expected(row, column, half):
+        return screen[(2 * (2 * row + half) + 1) * 200 // (4 * shown_rows)][column]
+
+    def mismatches():
+        cells = pane.cells()
+        wrong = []
+        for r in range(shown_rows):
+            line = cells[top + r] if top + r < len(cells) else []
+            for c in range(320):
+                got = line[left + c] if left + c < len(line) else None
+                want = (UPPER_HALF_BLOCK, expected(r, c, 0), expected(r, c, 1))
+                if got != want:
+                    wrong.append((c, r, got, want))
+        return wrong
+
+    try:
+        try:
+            wait_for(lambda: not mismatches(), 10, "the whole frame")
+        except Failure:
+            wrong = mismatches()
+            raise Failure("%d of 320 x 120 cells differ, first at %s" % (len(wrong), wrong[0]))
+        pane.tmux("send-keys", "x")
+        check(check_restored(pane) == 0, "non-zero status after a key")
+    finally:
+        pane.close()
+
+
+def shows_a_named_hsi_raw(args, scratch):
+    shows_whole_frame(args, scratch, expected_screen(args.picture), [args.picture])
+
+
+def shows_a_named_png_as_pixraw_converts_it(args, scratch):
+    png = os.path.join(scratch, "gradient.png")
+    gradient_png(png)
+    options = ["--colors", "16", "--no-dither"]
+    shows_whole_frame(args, scratch, expected_from_pixraw(args.pixraw, options, png, scratch), options + [png])
+
+
+def reads_a_png_from_a_pipe(args, scratch):
+    # Told from an HSI Raw file by its first byte, which must not be lost to the reading.
+    png, pipe = os.path.join(scratch, "gradient.png"), os.path.join(scratch, "pipe")
+    gradient_png(png)
+    os.mkfifo(pipe)
+    options = ["--colors", "16"]
+    shows_whole_frame(args, scratch, expected_from_pixraw(args.pixraw, options, png, scratch), options + [pipe],
+                      before="cat %s > %s & " % (png, pipe))
+
+
+def refuses_bad_pictures_leaving_the_terminal(args, scratch):
+    for name, arguments, status, words in bad_pictures(scratch, os.path.abspath(args.raw)):
+        folder = os.path.join(scratch, name)
+        os.mkdir(folder)
+        pane = Pane("env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s %s 2>&1"
+                    % (args.pixview, " ".join("'%s'" % a for a in arguments)), folder)
+        try:
+            got = wait_for(pane.status_if_ended, 5, "%s: pixview did not end" % name)[0]
+            text = pane.tmux("capture-pane", "-p", "-J").strip().split("\n")
+            check(got == status, "%s: status %d, not %d; the pane shows %r" % (name, got, status, text))
+            check(text[0] == MARKER and len(text) == 2 and text[1].startswith("pixview: ") and
+                  all(w in text[1] for w in words), "%s: the pane shows %r" % (name, text))
+            check(pane.flag("alternate_on") == "0" and pane.flag("cursor_flag") == "1",
+                  "%s: the terminal was changed" % name)
+        finally:
+            pane.close()
+
+
 # name: (what is done once the picture is up, the pane's COLORTERM, the colours expected)
 CASES = {
     "key_ends": (key_ends("x", "a key"), "truecolor", (YELLOW, BLACK)),
@@ -214,6 +290,10 @@ for _name in ("TERM", "HUP", "INT", "QUIT", "USR1", "USR2", "ALRM", "PIPE", "XCP
 OWN_CASES = {
     "dumb_terminal_refused": refuses_a_dumb_terminal,
     "non_blocking_terminal_draws_every_cell": draws_every_cell_on_a_non_blocking_terminal,
+    "shows_a_named_hsi_raw": shows_a_named_hsi_raw,
+    "shows_a_named_png_as_pixraw_converts_it": shows_a_named_png_as_pixraw_converts_it,
+    "reads_a_png_from_a_pipe": reads_a_png_from_a_pipe,
+    "refuses_bad_pictures_leaving_the_terminal": refuses_bad_pictures_leaving_the_terminal,
 }
 
 
@@ -238,6 +318,13 @@ def run_case(name):
     return case
 
 
+def arguments(parser):
+    parser.add_argument("--pixview", required=True)
+    parser.add_argument("--raw", required=True)
+    parser.add_argument("--picture", required=True)
+    parser.add_argument("--pixraw", required=True)
+
+
 if __name__ == "__main__":
     sys.exit(run_cases({name: run_case(name) for name in list(CASES) + list(OWN_CASES)},
-                       lambda parser: parser.add_argument("--pixview", required=True)))
+                       arguments))

@@ -3,25 +3,29 @@
 
 Starts Xvfb, runs pixview, takes screenshots of its window with xwd and compares every
 pixel of the 320 x 200 screen (sampled at the centre of each scaled pixel) with the picture
-it was built with; then ends it the ways a person would.
+it was built with, or the one named on its command line; then ends it the ways a person
+would. Pictures it cannot show must be refused without a window.
 
-    pixview_window_test.py --pixview PATH --raw PICTURE.raw --case NAME [--screenshot OUT.xwd]
+    pixview_window_test.py --pixview PATH --raw PICTURE.raw --picture OTHER.raw --pixraw PATH
+                           --case NAME [--screenshot OUT.xwd]
     pixview_window_test.py --list-cases
 """
 import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
-from screen_support import Failure, Session, check, compare_window, expected_screen, run_cases, wait_for_exit
+from screen_support import (Failure, Session, bad_pictures, check, compare_window, expected_from_pixraw,
+                            expected_screen, gradient_png, run_cases, wait_for_exit)
 
 
-def show_picture(session, pixview, screen, screenshot_path=None):
-    """Starts pixview and waits until its window shows the whole expected screen.
-    Returns (process, window id, seconds from launch to picture)."""
+def show_picture(session, pixview, screen, screenshot_path=None, arguments=()):
+    """Starts pixview (with `arguments`) and waits until its window shows the whole expected
+    screen. Returns (process, window id, seconds from launch to picture)."""
     launched = time.monotonic()
-    process = session.start([pixview], env=session.env, stderr=subprocess.PIPE)
+    process = session.start([pixview] + list(arguments), env=session.env, stderr=subprocess.PIPE)
     problem = "no window"
     while time.monotonic() - launched < 15:
         if process.poll() is not None:
@@ -179,12 +183,65 @@ def case_no_display(args, screen):
     print(lines[0])
 
 
+def shows_named(args, screen, arguments):
+    with Session() as session:
+        process, window, _ = show_picture(session, args.pixview, screen, args.screenshot, arguments)
+        press(session, window, "space")
+        check_ended_well(process, "a key")
+
+
+def case_shows_a_named_hsi_raw(args, screen):
+    # Larger than the screen and with more than 256 colours: its middle, in its first 256.
+    shows_named(args, expected_screen(args.picture), [args.picture])
+
+
+def case_shows_a_named_png_as_pixraw_converts_it(args, screen):
+    with tempfile.TemporaryDirectory() as scratch:
+        png = os.path.join(scratch, "gradient.png")
+        gradient_png(png)
+        options = ["--colors", "16"]
+        shows_named(args, expected_from_pixraw(args.pixraw, options, png, scratch), options + [png])
+
+
+def case_refuses_bad_pictures_without_a_window(args, screen):
+    with Session() as session, tempfile.TemporaryDirectory() as scratch:
+        # xev reports every window made on the screen; the viewer of the built-in picture
+        # shows that it is listening.
+        events = open(os.path.join(scratch, "events"), "w+")
+        session.start(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=session.env, stdout=events)
+        def windows_made():
+            return open(events.name).read().count("CreateNotify")
+
+        for attempt in range(3):  # xev may not have been listening yet
+            process, window, _ = show_picture(session, args.pixview, screen)
+            press(session, window, "space")
+            check_ended_well(process, "a key")
+            time.sleep(0.3)
+            if windows_made() > 0:
+                break
+        check(windows_made() > 0, "xev saw no window of pixview's")
+        before = windows_made()
+        for name, arguments, status, words in bad_pictures(scratch, args.raw):
+            result = subprocess.run([args.pixview] + arguments, env=session.env, capture_output=True,
+                                    stdin=subprocess.DEVNULL, timeout=20)
+            lines = result.stderr.decode().splitlines()
+            check(result.returncode == status, "%s: status %d, not %d; stderr %r"
+                  % (name, result.returncode, status, result.stderr))
+            check(len(lines) == 1 and lines[0].startswith("pixview: ") and all(w in lines[0] for w in words),
+                  "%s: stderr was %r" % (name, result.stderr))
+            check(result.stdout == b"", "%s: stdout was %r" % (name, result.stdout))
+        time.sleep(0.2)
+        check(windows_made() == before, "a window was made for a picture that was refused")
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
 def arguments(parser):
     parser.add_argument("--pixview", required=True)
     parser.add_argument("--raw", required=True)
+    parser.add_argument("--picture", required=True)
+    parser.add_argument("--pixraw", required=True)
     parser.add_argument("--screenshot")
 
 

@@ -7,6 +7,7 @@ import struct
 import subprocess
 import sys
 import time
+import zlib
 
 SCREEN_W, SCREEN_H = 320, 200
 LOGICAL_H = 240
@@ -83,16 +84,80 @@ def to_8bit(v):
     return (v << 2) | (v >> 4)
 
 
+def _centred(length, screen_length):
+    """(first screen position, first picture position, length shown) on one axis."""
+    if length <= screen_length:
+        return (screen_length - length) // 2, 0, length
+    return 0, (length - screen_length) // 2, screen_length
+
+
 def expected_screen(raw_path):
-    """The 320 x 200 colours a VGA screen shows: the picture centred, index 0 elsewhere."""
+    """The 320 x 200 colours a VGA screen shows: the picture centred (the middle of a larger
+    one), index 0 elsewhere; registers past the palette's 256th are not loaded."""
     width, height, palette, pixels = read_raw(raw_path)
-    colour = [tuple(to_8bit(v) for v in entry) for entry in palette]
-    left, top = (SCREEN_W - width) // 2, (SCREEN_H - height) // 2
+    colour = [tuple(to_8bit(v) for v in entry) for entry in palette[:256]]
+    left, first_x, shown_w = _centred(width, SCREEN_W)
+    top, first_y, shown_h = _centred(height, SCREEN_H)
     screen = [[colour[0]] * SCREEN_W for _ in range(SCREEN_H)]
-    for y in range(height):
-        for x in range(width):
-            screen[top + y][left + x] = colour[pixels[y * width + x]]
+    for y in range(shown_h):
+        row = (first_y + y) * width + first_x
+        for x in range(shown_w):
+            screen[top + y][left + x] = colour[pixels[row + x]]
     return screen
+
+
+def write_png(path, width, height, pixel):
+    """An 8-bit RGB PNG whose pixel(x, y) is (r, g, b)."""
+    rows = b"".join(b"\0" + bytes(v for x in range(width) for v in pixel(x, y)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def gradient_png(path):
+    """A 200 x 150 picture of thousands of colours, which --colors 16 must reduce."""
+    write_png(path, 200, 150, lambda x, y: (x * 255 // 199, y * 255 // 149, (x + y) * 255 // 348))
+
+
+def expected_from_pixraw(pixraw, options, png, scratch):
+    """The screen of what the built pixraw writes for `png` with `options`."""
+    raw = os.path.join(scratch, "expected.raw")
+    result = subprocess.run([pixraw] + options + [png, raw], capture_output=True, timeout=60)
+    check(result.returncode == 0, "pixraw %s failed: %r" % (" ".join(options), result.stderr))
+    return expected_screen(raw)
+
+
+def bad_pictures(scratch, sample_raw):
+    """Pictures and command lines pixview must refuse: (name, arguments, status, words its
+    one line holds)."""
+    data = open(sample_raw, "rb").read()
+    short = os.path.join(scratch, "short.raw")
+    open(short, "wb").write(data[:-1])  # one pixel missing
+    text = os.path.join(scratch, "notes.txt")
+    open(text, "w").write("not a picture\n")
+    no_colours = os.path.join(scratch, "no_colours.raw")
+    open(no_colours, "wb").write(data[:12] + b"\0\0" + data[14:])
+    good_png = os.path.join(scratch, "good.png")
+    gradient_png(good_png)
+    damaged = os.path.join(scratch, "damaged.png")
+    open(damaged, "wb").write(open(good_png, "rb").read()[:60])
+    missing = os.path.join(scratch, "missing.png")
+    return [
+        ("missing", [missing], 2, [missing, "No such file"]),
+        ("folder", [scratch], 2, [scratch, "folder"]),
+        ("shorter_than_its_header", [short], 3, [short, "shorter than its header"]),
+        ("no_colours", [no_colours], 3, [no_colours, "0 colours"]),
+        ("not_a_picture", [text], 3, [text, "neither a PNG nor an HSI Raw"]),
+        ("damaged_png", [damaged], 3, [damaged]),
+        ("palette_file_missing", ["--palette", missing, good_png], 2, [missing]),
+        ("options_for_hsi_raw", ["--colors", "16", sample_raw], 1, [sample_raw, "HSI Raw"]),
+        ("unknown_option", ["--colours", "16", sample_raw], 1, ["--colours", "pixview(1)"]),
+        ("two_pictures", [sample_raw, sample_raw], 1, ["usage: pixview"]),
+    ]
 
 
 def read_xwd(data):
@@ -128,7 +193,8 @@ def compare_window(shot, screen):
         return "window is %d x %d, smaller than the screen" % (width, height)
     left = (width - SCREEN_W * scale) // 2
     top = (height - LOGICAL_H * scale) // 2
-    for corner in ((0, 0), (width - 1, height - 1)):
+    # The bars, where the window has any, are black whatever the screen's colour 0.
+    for corner in ((0, 0), (width - 1, height - 1)) if left > 0 or top > 0 else ():
         if pixel(*corner) != BLACK:
             return "window corner %s is %s, not black" % (corner, pixel(*corner))
     wrong = []

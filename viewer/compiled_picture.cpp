@@ -1,0 +1,15 @@
+// The picture this program is built with, as the display sequence takes it.
+#include "show_picture.h"
+
+#include "picture.h"  // a header written by pixhdr: PICDATA_*, PALDATA, PICDATA
+
+namespace pixview {
+
+Picture compiled_picture()
+{
+    // PICDATA's rows lie one after another; its plain chars are read as the bytes they are.
+    return {PICDATA_WIDTH, PICDATA_HEIGHT, PICDATA_COLORS, PALDATA,
+            reinterpret_cast<const unsigned char*>(&PICDATA[0][0])};
+}
+
+}  // namespace pixview
