@@ -404,15 +404,21 @@ TEST_F(PixhdrCli, ClosedStandardDescriptorsAreNotTheOutput)
 }
 
 // Even where a rename could replace it, a file the user may not write is not replaced.
+// In a folder where the user may create files, so that a rename could replace it. Root
+// may write any file: a test run by root runs pixhdr as nobody.
 TEST_F(PixhdrCli, AnOutputTheUserMayNotWriteIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
     fixture::write_file(at("in.raw"), fixture::raw_file(sample_picture()));
     fixture::write_file(at("out.h"), {'o', 'l', 'd'});
     ASSERT_EQ(::chmod(at("out.h").c_str(), 0444), 0);
-    expect_failure(run({"in.raw", "out.h"}), 4, "Cannot open output file.\n");
+    ASSERT_EQ(::chmod(at("in.raw").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(scratch_.work().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(scratch_.root().c_str(), 0777), 0);
+    RunOptions options;
+    options.as_nobody = true;
+    expect_failure(run({"in.raw", "out.h"}, options), 4, "Cannot open output file.\n");
     EXPECT_EQ(fixture::read_file(at("out.h")), "old");
+    EXPECT_TRUE(hidden_files(scratch_.work()).empty());
 }
 
 }  // namespace

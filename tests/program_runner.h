@@ -50,6 +50,7 @@ struct RunOptions {
     std::optional<rlim_t> file_size_limit;
     std::vector<int> closed_descriptors;  // of 0, 1, 2: closed before the program starts
     std::optional<rlim_t> memory_limit;   // RLIMIT_AS, bytes
+    bool as_nobody = false;               // when run by root: as the unprivileged user nobody
 };
 
 inline RunOptions with_environment(std::vector<std::string> environment)
@@ -89,6 +90,8 @@ inline pid_t start_program(const char* program, const std::vector<std::string>& 
             const rlimit limit{*options.memory_limit, *options.memory_limit};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(125);
         for (const int descriptor : options.closed_descriptors)
             ::close(descriptor);
         std::vector<char*> argv{const_cast<char*>(program)};
