@@ -185,7 +185,10 @@ def read_xwd(data):
 
 def compare_window(shot, screen):
     """Mismatches between a window screenshot and the expected screen, or None."""
-    width, height, pixel = read_xwd(shot)
+    try:
+        width, height, pixel = read_xwd(shot)
+    except Failure as failure:  # a window caught while it is being set up: not yet
+        return str(failure)
     # The 4:3 screen at a whole-number scale, centred, with black bars where the window's
     # shape differs.
     scale = min(width // SCREEN_W, height // LOGICAL_H)
@@ -212,7 +215,10 @@ def compare_window(shot, screen):
 
 def compare_frame(shot, screen):
     """Mismatches between an unscaled 320 x 200 screenshot and the expected screen, or None."""
-    width, height, pixel = read_xwd(shot)
+    try:
+        width, height, pixel = read_xwd(shot)
+    except Failure as failure:  # a window caught while it is being set up: not yet
+        return str(failure)
     if (width, height) != (SCREEN_W, SCREEN_H):
         return "frame is %d x %d" % (width, height)
     wrong = [(x, y, pixel(x, y), screen[y][x])
