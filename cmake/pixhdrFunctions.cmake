@@ -35,12 +35,12 @@
 set(_pixhdr_convert "${CMAKE_CURRENT_LIST_DIR}/pixhdr-convert.sh")
 set(_pixhdr_picture "${CMAKE_CURRENT_LIST_DIR}/pixhdr-picture.sh")
 
-function(pixhdr_generate_header picture header)
-  get_filename_component(picture "${picture}" ABSOLUTE)
-  get_filename_component(header "${header}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+# The rule that makes <header> from <picture>, a PNG converted by pixraw with the options
+# that follow (and depending on the palette file they name) or an HSI Raw file as it is.
+# PNG or HSI Raw is decided when the header is made, from the picture as it is then.
+function(_pixhdr_convert_rule picture header)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "OPTIONS;DEPENDS")
   get_filename_component(folder "${header}" DIRECTORY)
-
-  # PNG or HSI Raw is decided when the header is made, from the picture as it is then.
   set(pixraw "")
   set(tools pixhdr::pixhdr)
   if(TARGET pixhdr::pixraw)
@@ -51,10 +51,16 @@ function(pixhdr_generate_header picture header)
     OUTPUT "${header}"
     BYPRODUCTS "${header}.raw"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
-    COMMAND "${_pixhdr_convert}" $<TARGET_FILE:pixhdr::pixhdr> "${pixraw}" "${picture}" "${header}"
-    DEPENDS "${picture}" ${tools} "${_pixhdr_convert}"
+    COMMAND "${_pixhdr_convert}" $<TARGET_FILE:pixhdr::pixhdr> "${pixraw}" "${picture}" "${header}" ${arg_OPTIONS}
+    DEPENDS "${picture}" ${arg_DEPENDS} ${tools} "${_pixhdr_convert}"
     COMMENT "Converting ${picture}"
     VERBATIM)
+endfunction()
+
+function(pixhdr_generate_header picture header)
+  get_filename_component(picture "${picture}" ABSOLUTE)
+  get_filename_component(header "${header}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  _pixhdr_convert_rule("${picture}" "${header}")
 endfunction()
 
 function(pixhdr_add_header target picture header)
@@ -64,9 +70,11 @@ function(pixhdr_add_header target picture header)
   target_include_directories(${target} PRIVATE "${folder}")
 endfunction()
 
-# pixraw's options for COLORS, NO_DITHER, BACKGROUND, TRANSPARENT and PALETTE.
-function(_pixhdr_pixraw_options result prefix)
+# pixraw's options for COLORS, NO_DITHER, BACKGROUND, TRANSPARENT and PALETTE, and the
+# palette file they name (none for vga), which the rule depends on.
+function(_pixhdr_pixraw_options result palette_result prefix)
   set(options "")
+  set(palette_file "")
   if(DEFINED ${prefix}_COLORS)
     list(APPEND options --colors ${${prefix}_COLORS})
   endif()
@@ -83,10 +91,12 @@ function(_pixhdr_pixraw_options result prefix)
     set(palette "${${prefix}_PALETTE}")
     if(NOT palette STREQUAL "vga")
       get_filename_component(palette "${palette}" ABSOLUTE)
+      set(palette_file "${palette}")
     endif()
     list(APPEND options --palette "${palette}")
   endif()
   set(${result} "${options}" PARENT_SCOPE)
+  set(${palette_result} "${palette_file}" PARENT_SCOPE)
 endfunction()
 
 function(_pixhdr_check_name kind name)
@@ -132,7 +142,7 @@ function(pixhdr_add_palette group)
   if(NOT pictures)
     message(FATAL_ERROR "pixhdr_add_palette(${group}): no pictures")
   endif()
-  _pixhdr_pixraw_options(options arg)
+  _pixhdr_pixraw_options(options palette_file arg)
   add_custom_command(
     OUTPUT ${raws}
     COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
@@ -193,25 +203,8 @@ function(pixhdr_add_picture target picture)
       set_property(TARGET ${target} APPEND PROPERTY PIXHDR_PALETTES ${arg_PALETTE})
     endif()
   else()
-    _pixhdr_pixraw_options(options arg)
-    set(pixraw "")
-    set(tools pixhdr::pixhdr)
-    if(TARGET pixhdr::pixraw)
-      set(pixraw "$<TARGET_FILE:pixhdr::pixraw>")
-      list(APPEND tools pixhdr::pixraw)
-    endif()
-    set(palette_file "")
-    if(DEFINED arg_PALETTE AND NOT arg_PALETTE STREQUAL "vga")
-      get_filename_component(palette_file "${arg_PALETTE}" ABSOLUTE)
-    endif()
-    add_custom_command(
-      OUTPUT "${header}"
-      BYPRODUCTS "${header}.raw"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
-      COMMAND "${_pixhdr_convert}" $<TARGET_FILE:pixhdr::pixhdr> "${pixraw}" "${picture}" "${header}" ${options}
-      DEPENDS "${picture}" ${palette_file} ${tools} "${_pixhdr_convert}"
-      COMMENT "Converting ${picture}"
-      VERBATIM)
+    _pixhdr_pixraw_options(options palette_file arg)
+    _pixhdr_convert_rule("${picture}" "${header}" OPTIONS ${options} DEPENDS ${palette_file})
   endif()
   _pixhdr_named_sources("${header}" ${arg_NAME} "${folder}" "" source)
   target_sources(${target} PRIVATE "${source}")
