@@ -11,8 +11,6 @@
 #include "png_import.h"
 #include "reduce.h"
 
-#include <omp.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -117,11 +115,6 @@ int convert(int argc, char** argv)
     if (const auto clash = clashing_output(line))
         return fail(cannot_write_output, *clash);
 
-    // On pictures the size of a VGA screen, libimagequant's OpenMP threads cost more time
-    // than they save (bench/pixraw_bench.py measures it): one thread, unless the user asks
-    // for more in OpenMP's own way.
-    if (std::getenv("OMP_NUM_THREADS") == nullptr)
-        omp_set_num_threads(1);
     const pixraw::Reduction reduction = pixraw::reduce(sources, *settings);
     if (reduction.pictures.empty())
         return fail(cannot_convert_input, reduction.failure);

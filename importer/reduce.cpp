@@ -1,9 +1,11 @@
 #include "reduce.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 
@@ -418,6 +420,11 @@ Reduction map_onto(const std::vector<Source>& sources, const Settings& settings,
 
 Reduction reduce(const std::vector<Source>& sources, const Settings& settings)
 {
+    // On pictures the size of a VGA screen, libimagequant's OpenMP threads cost more time
+    // than they save (bench/pixraw_bench.py measures it): one thread, unless the user asks
+    // for more in OpenMP's own way.
+    if (std::getenv("OMP_NUM_THREADS") == nullptr)
+        omp_set_num_threads(1);
     if (settings.palette)
         return map_onto(sources, settings, *settings.palette);
     if (auto kept = keep_indexed(sources, settings))

@@ -25,6 +25,7 @@ struct Reduction {
     std::string failure;            // why there are none
 };
 
+// libimagequant runs on one thread unless OMP_NUM_THREADS is set.
 Reduction reduce(const std::vector<Source>& sources, const Settings& settings);
 
 // The 8-bit value that the VGA shows for a palette byte: pixhdr writes v >> 2 into the DAC,

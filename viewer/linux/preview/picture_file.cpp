@@ -4,8 +4,6 @@
 #include "inputs.h"
 #include "reduce.h"
 
-#include <omp.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -82,9 +80,6 @@ Loaded png(const std::string& path, std::FILE* in, const pixraw::CommandLine& li
         return refused(why.status, why.message);
     sources.push_back(std::move(*source));
 
-    // One thread, as pixraw runs libimagequant (OMP_NUM_THREADS chooses otherwise).
-    if (std::getenv("OMP_NUM_THREADS") == nullptr)
-        omp_set_num_threads(1);
     pixraw::Reduction reduction = pixraw::reduce(sources, *settings);
     if (reduction.pictures.empty())
         return refused(pixraw::cannot_convert_input, path + ": " + reduction.failure);
