@@ -287,23 +287,18 @@ TEST_F(Pixraw, ASignalLeavesThePreviousOutput)
     for (std::size_t i = 0; i < image.samples.size(); ++i)
         image.samples[i] = static_cast<std::uint8_t>(i * 7919 % 251);
     write_png(at("big.png"), image);
-    const std::string png = fixture::read_file(at("big.png"));
+    const std::string text = fixture::read_file(at("big.png"));
+    const std::vector<std::uint8_t> png(text.begin(), text.end());
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM}) {
         fixture::write_file(at("out.raw"), {'o', 'l', 'd'});
-        ASSERT_EQ(::mkfifo(at("pipe.png").c_str(), 0600), 0);
+        Feed feed(at("pipe.png"));
         const pid_t pid = start_program(PIXRAW_PATH, {"pipe.png", "out.raw"}, scratch_.work(), scratch_.root());
-        const int feed = ::open(at("pipe.png").c_str(), O_WRONLY);
-        ASSERT_GE(feed, 0);
-        ASSERT_EQ(::write(feed, png.data(), png.size() / 2), static_cast<ssize_t>(png.size() / 2));
+        feed.write(png, 0, png.size() / 2);
         ::kill(pid, signal);
-        ::close(feed);
+        feed.close();
         EXPECT_EQ(finish_program(pid, scratch_.root()).status, 128 + signal) << strsignal(signal);
         EXPECT_EQ(fixture::read_file(at("out.raw")), "old") << strsignal(signal);
-        std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(scratch_.work()))
-            if (entry.path().filename().string().starts_with("."))
-                left.push_back(entry.path().filename().string());
-        EXPECT_TRUE(left.empty()) << strsignal(signal);
+        EXPECT_TRUE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
         fs::remove(at("pipe.png"));
     }
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,42 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// A pipe that the test feeds by hand, so that a run can be caught in the middle.
+class Feed {
+public:
+    explicit Feed(const std::filesystem::path& path) : path_(path) { EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+    ~Feed() { close(); }
+    Feed(const Feed&) = delete;
+    Feed& operator=(const Feed&) = delete;
+
+    void write(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to)
+    {
+        if (descriptor_ < 0)
+            descriptor_ = ::open(path_.c_str(), O_WRONLY);  // waits for the reader
+        ASSERT_EQ(::write(descriptor_, bytes.data() + from, to - from), static_cast<ssize_t>(to - from));
+    }
+    void close()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = -1;
+    }
+
+private:
+    std::filesystem::path path_;
+    int descriptor_ = -1;
+};
+
+// The files of the folder whose names start with a dot: temporary files left behind.
+inline std::vector<std::string> hidden_files(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("."))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
 
 struct RunResult {
     int status = -1;
