@@ -1,7 +1,7 @@
 #include "palette_file.h"
 
-#include "emulated_pc.h"
 #include "hsi_raw.h"
+#include "vga.h"
 
 #include <algorithm>
 #include <array>
@@ -46,10 +46,9 @@ PaletteFile checked(const std::string& name, std::vector<Colour> colours)
 // values.
 std::vector<Colour> vga_palette()
 {
-    std::vector<Colour> colours(emulated_pc::vga_default_palette.size());
-    std::ranges::transform(emulated_pc::vga_default_palette, colours.begin(), [](const emulated_pc::DacRegister& r) {
-        return Colour{emulated_pc::to_8bit(r.red), emulated_pc::to_8bit(r.green), emulated_pc::to_8bit(r.blue)};
-    });
+    std::vector<Colour> colours;
+    for (const auto& rgb : vga::default_palette)
+        colours.push_back({vga::from_dac(rgb[0]), vga::from_dac(rgb[1]), vga::from_dac(rgb[2])});
     return colours;
 }
 

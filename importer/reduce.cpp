@@ -1,5 +1,7 @@
 #include "reduce.h"
 
+#include "vga.h"
+
 #include <libimagequant.h>
 #include <omp.h>
 
@@ -23,7 +25,7 @@ std::uint32_t key_of(const Colour& colour)
 
 Colour shown_colour(const Colour& colour)
 {
-    return {shown(colour[0]), shown(colour[1]), shown(colour[2])};
+    return {vga::shown(colour[0]), vga::shown(colour[1]), vga::shown(colour[2])};
 }
 
 int distance(const Colour& a, const Colour& b)
@@ -159,7 +161,7 @@ Reduction one_colour(const std::vector<Source>& sources, const std::vector<Prepa
         }
     Colour mean{};
     for (std::size_t c = 0; c < 3; ++c)
-        mean[c] = shown(static_cast<std::uint8_t>(std::lround(sum[c] / count)));
+        mean[c] = vga::shown(static_cast<std::uint8_t>(std::lround(sum[c] / count)));
     return share(std::move(pictures), {mean});
 }
 

@@ -28,11 +28,4 @@ struct Reduction {
 // libimagequant runs on one thread unless OMP_NUM_THREADS is set.
 Reduction reduce(const std::vector<Source>& sources, const Settings& settings);
 
-// The 8-bit value that the VGA shows for a palette byte: pixhdr writes v >> 2 into the DAC,
-// whose 6 bits are seen as (d << 2) | (d >> 4).
-constexpr std::uint8_t shown(std::uint8_t v)
-{
-    return static_cast<std::uint8_t>((v & 0xFC) | v >> 6);
-}
-
 }  // namespace pixraw

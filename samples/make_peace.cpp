@@ -4,6 +4,7 @@
 //
 //   make_peace <output.raw>
 #include "hsi_raw.h"
+#include "vga.h"
 
 #include <array>
 #include <cmath>
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> rgb;
     for (const auto& colour : palette)
         for (const int v : colour)
-            rgb.push_back(static_cast<std::uint8_t>(v << 2 | v >> 4));
+            rgb.push_back(vga::from_dac(static_cast<std::uint8_t>(v)));
     std::vector<std::uint8_t> pixels;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)

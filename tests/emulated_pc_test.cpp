@@ -40,7 +40,7 @@ TEST(EmulatedPc, DacBlockStopsAtTheLastRegisterAndKeepsSixBits)
     std::vector<unsigned char> rgb(300 * 3, 0xFF);
     pc.load_dac_block(250, 300, rgb.data());
     EXPECT_EQ(pc.dac()[255], (DacRegister{63, 63, 63}));
-    EXPECT_EQ(pc.dac()[249], emulated_pc::vga_default_palette[249]);
+    EXPECT_EQ(pc.dac()[249], emulated_pc::default_register(249));
 }
 
 TEST(EmulatedPc, StoresPastTheShownBytesChangeNothing)
@@ -57,14 +57,10 @@ TEST(EmulatedPc, StoresPastTheShownBytesChangeNothing)
     EXPECT_FALSE(pc.take_screen_change());
 }
 
-TEST(EmulatedPc, SixBitValuesSpreadOverEightBits)
+TEST(EmulatedPc, RegistersShowAsTheDacShowsThem)
 {
-    EXPECT_EQ(emulated_pc::to_8bit(0), 0);
-    EXPECT_EQ(emulated_pc::to_8bit(1), 4);
-    EXPECT_EQ(emulated_pc::to_8bit(32), 130);
-    EXPECT_EQ(emulated_pc::to_8bit(48), 195);
-    EXPECT_EQ(emulated_pc::to_8bit(63), 255);
     EXPECT_EQ(emulated_pc::to_argb({63, 32, 0}), 0xFFFF8200u);
+    EXPECT_EQ(emulated_pc::to_argb({1, 48, 63}), 0xFF04C3FFu);
 }
 
 TEST(EmulatedPc, ConsoleInputHandsOutBytesInOrder)

@@ -72,7 +72,7 @@ void load_dac_block(uint16_t first, uint16_t count, const unsigned char* rgb)
 void VideoMemory::store(uint16_t offset, uint8_t index)
 {
     memory_pc::log_repeated("store");
-    if (offset >= emulated_pc::display_bytes)
+    if (offset >= vga::display_bytes)
         ++state.outside;
     state.machine.store(offset, index);
 }

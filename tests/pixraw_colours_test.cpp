@@ -1,7 +1,7 @@
 // pixraw on pictures that do not fit a palette as they are: truecolour reduced in the VGA
 // DAC's space, transparency composited onto the background or kept as index 0, pictures
 // mapped onto a given palette or sharing one; and the refusals of the options.
-#include "emulated_pc.h"
+#include "vga.h"
 #include "pixraw_fixture.h"
 
 #include <cmath>
@@ -237,9 +237,8 @@ TEST_F(Pixraw, PaletteVgaIsTheBiosDefault)
     // turns back into them; and spot checks of what they are: the EGA colours, the grey
     // ramp's end, the hue blocks, the black tail.
     for (std::size_t i = 0; i < 256; ++i) {
-        const emulated_pc::DacRegister& r = emulated_pc::vga_default_palette[i];
-        EXPECT_EQ(raw.palette[i], (Colour{emulated_pc::to_8bit(r.red), emulated_pc::to_8bit(r.green),
-                                          emulated_pc::to_8bit(r.blue)}))
+        const std::uint8_t* r = vga::default_palette[i];
+        EXPECT_EQ(raw.palette[i], (Colour{vga::from_dac(r[0]), vga::from_dac(r[1]), vga::from_dac(r[2])}))
             << i;
     }
     EXPECT_EQ(raw.palette[1], (Colour{0, 0, 170}));

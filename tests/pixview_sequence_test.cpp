@@ -37,7 +37,7 @@ Picture load_picture()
 
 std::vector<std::uint8_t> expected_display(const Picture& picture)
 {
-    std::vector<std::uint8_t> screen(emulated_pc::display_bytes, 0);
+    std::vector<std::uint8_t> screen(vga::display_bytes, 0);
     for (int r = 0; r < SHOWN_HEIGHT; ++r)
         for (int c = 0; c < SHOWN_WIDTH; ++c)
             screen[static_cast<std::size_t>((SCREEN_TOP + r) * 320 + SCREEN_LEFT + c)] =
@@ -95,7 +95,7 @@ TEST_F(PixviewSequence, LoadsThePicturesColoursAndKeepsTheDefaultsAbove)
         const emulated_pc::DacRegister expected =
             reg < DAC_LOADED ? emulated_pc::DacRegister{picture.palette[i * 3], picture.palette[i * 3 + 1],
                                                         picture.palette[i * 3 + 2]}
-                             : emulated_pc::vga_default_palette[i];
+                             : emulated_pc::default_register(i);
         EXPECT_EQ(dac[i], expected) << "register " << reg;
     }
 }

@@ -5,16 +5,11 @@
 // Kept free of the C++ standard library: the DOS build has none.
 #pragma once
 
+#include "vga.h"  // the screen's size, the modes, the DAC
+
 #include <stdint.h>
 
 namespace pc {
-
-constexpr int screen_width = 320;   // mode 13h: one byte per pixel, 320 to a row
-constexpr int screen_height = 200;
-constexpr int dac_registers = 256;
-
-constexpr uint8_t mode_320x200x256 = 0x13;
-constexpr uint8_t mode_80x25_text = 0x03;
 
 // INT 10h AH=00h AL=mode. Mode 13h clears display memory to index 0 and loads the
 // default 256-colour palette.

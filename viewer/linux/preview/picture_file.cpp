@@ -48,8 +48,8 @@ Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& 
     for (std::uint8_t& value : picture.palette)
         value = static_cast<std::uint8_t>(value >> 2);
 
-    const pixview::Placement columns = pixview::centred(header.width, pc::screen_width);
-    const pixview::Placement rows = pixview::centred(header.height, pc::screen_height);
+    const pixview::Placement columns = pixview::centred(header.width, vga::screen_width);
+    const pixview::Placement rows = pixview::centred(header.height, vga::screen_height);
     picture.width = columns.length;
     picture.height = rows.length;
     picture.pixels.reserve(static_cast<std::size_t>(columns.length) * static_cast<std::size_t>(rows.length));

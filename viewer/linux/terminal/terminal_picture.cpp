@@ -10,7 +10,7 @@ namespace terminal_picture {
 namespace {
 
 constexpr std::array<int, 6> cube_levels = {0, 95, 135, 175, 215, 255};
-constexpr int largest_rows = emulated_pc::screen_width * 3 / 8;  // 120 rows of 320 columns
+constexpr int largest_rows = vga::screen_width * 3 / 8;  // 120 rows of 320 columns
 
 int red(std::uint32_t argb) { return static_cast<int>(argb >> 16 & 0xFF); }
 int green(std::uint32_t argb) { return static_cast<int>(argb >> 8 & 0xFF); }
@@ -83,16 +83,16 @@ std::string Frame::colour_code(const Cell& cell) const
 
 std::string Frame::update(const emulated_pc::Machine& machine)
 {
-    std::array<std::uint32_t, emulated_pc::dac_registers> colours{};
+    std::array<std::uint32_t, vga::dac_registers> colours{};
     std::ranges::transform(machine.dac(), colours.begin(), emulated_pc::to_argb);
     const auto display = machine.display();
     // Nearest-neighbour sampling: the pixel under each half cell's centre.
     const auto pixel = [&](int column, int half_row) -> std::uint32_t {
         if (!machine.shows_graphics())
             return 0xFF000000U;
-        const int x = (2 * column + 1) * emulated_pc::screen_width / (2 * layout_.columns);
-        const int y = (2 * half_row + 1) * emulated_pc::screen_height / (4 * layout_.rows);
-        return colours[display[static_cast<std::size_t>(y) * emulated_pc::screen_width + static_cast<std::size_t>(x)]];
+        const int x = (2 * column + 1) * vga::screen_width / (2 * layout_.columns);
+        const int y = (2 * half_row + 1) * vga::screen_height / (4 * layout_.rows);
+        return colours[display[static_cast<std::size_t>(y) * vga::screen_width + static_cast<std::size_t>(x)]];
     };
 
     std::string text;

@@ -1,11 +1,11 @@
 // The 256 DAC registers as the VGA BIOS sets them for mode 13h, read back from a real VGA
 // BIOS: 0-15 the 16 EGA colours, 16-31 a grey ramp, 32-247 nine blocks of 24 hues (three
 // intensities by three saturations), 248-255 black. 6-bit red, green, blue.
-#include "emulated_pc.h"
+#include "vga.h"
 
-namespace emulated_pc {
+namespace vga {
 
-const std::array<DacRegister, dac_registers> vga_default_palette = {{
+const uint8_t default_palette[dac_registers][3] = {
     {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42},
     {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -70,6 +70,6 @@ const std::array<DacRegister, dac_registers> vga_default_palette = {{
     {11, 16, 16}, {11, 15, 16}, {11, 13, 16}, {11, 12, 16},
     {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
     {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
-}};
+};
 
-}  // namespace emulated_pc
+}  // namespace vga

@@ -10,15 +10,9 @@
 #include <deque>
 #include <span>
 
+#include "vga.h"
+
 namespace emulated_pc {
-
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
-constexpr std::size_t display_bytes = std::size_t{screen_width} * screen_height;
-constexpr int dac_registers = 256;
-
-constexpr std::uint8_t graphics_mode = 0x13;
-constexpr std::uint8_t text_mode = 0x03;
 
 struct DacRegister {
     std::uint8_t red = 0;    // 0-63
@@ -27,19 +21,14 @@ struct DacRegister {
     friend bool operator==(const DacRegister&, const DacRegister&) = default;
 };
 
-// What the VGA BIOS loads into the DAC when it sets mode 13h.
-extern const std::array<DacRegister, dac_registers> vga_default_palette;
+// The register that the VGA BIOS loads at `index` (0-255) when it sets mode 13h.
+DacRegister default_register(std::size_t index);
 
-// The DAC's 6-bit values spread over 0-255, so that 0 stays black and 63 becomes full.
-constexpr std::uint8_t to_8bit(std::uint8_t six_bit)
-{
-    return static_cast<std::uint8_t>(six_bit << 2 | six_bit >> 4);
-}
-
+// A register's colour as the screen shows it, as 0xAARRGGBB.
 constexpr std::uint32_t to_argb(DacRegister r)
 {
-    return 0xFF000000u | std::uint32_t{to_8bit(r.red)} << 16 | std::uint32_t{to_8bit(r.green)} << 8 |
-           to_8bit(r.blue);
+    return 0xFF000000u | std::uint32_t{vga::from_dac(r.red)} << 16 | std::uint32_t{vga::from_dac(r.green)} << 8 |
+           vga::from_dac(r.blue);
 }
 
 class Machine {
@@ -50,15 +39,15 @@ public:
     // blanks the screen: nothing of display memory is shown.
     void set_video_mode(std::uint8_t mode);
     std::uint8_t video_mode() const { return mode_; }
-    bool shows_graphics() const { return mode_ == graphics_mode; }
+    bool shows_graphics() const { return mode_ == vga::mode_320x200x256; }
 
     // Registers past the last one are not there; values are kept to 6 bits as a DAC does.
     void load_dac_block(std::uint16_t first, std::uint16_t count, const unsigned char* rgb);
-    const std::array<DacRegister, dac_registers>& dac() const { return dac_; }
+    const std::array<DacRegister, vga::dac_registers>& dac() const { return dac_; }
 
     // Offsets past the 64000 shown bytes change nothing on screen and are dropped.
     void store(std::uint16_t offset, std::uint8_t index);
-    std::span<const std::uint8_t, display_bytes> display() const { return display_; }
+    std::span<const std::uint8_t, vga::display_bytes> display() const { return display_; }
 
     // The console input: bytes as DOS delivers them, first in, first out.
     void queue_key_bytes(std::span<const std::uint8_t> bytes);
@@ -71,9 +60,11 @@ public:
     bool take_screen_change();
 
 private:
-    std::uint8_t mode_ = text_mode;
-    std::array<DacRegister, dac_registers> dac_;
-    std::array<std::uint8_t, display_bytes> display_{};
+    void load_default_palette();
+
+    std::uint8_t mode_ = vga::mode_80x25_text;
+    std::array<DacRegister, vga::dac_registers> dac_{};
+    std::array<std::uint8_t, vga::display_bytes> display_{};
     std::deque<std::uint8_t> keys_;
     bool screen_changed_ = true;
 };
