@@ -3,7 +3,7 @@
 #pragma once
 
 #include "header_writer.h"
-#include "raw_reader.h"
+#include "hsi_raw.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +24,11 @@ struct PictureHead {
 // refused here, before anything is written.
 std::optional<PictureHead> read_picture_head(std::FILE* in, std::optional<std::uint64_t> input_size);
 
-enum class RowsResult { written, input_ended, write_failed };
+enum class RowsResult { written, input_ended, read_failed, write_failed };
 
 // Reads the rows one at a time and writes each as it comes, the last closing the array.
-// Stops at the first row the input cannot fill or the first failed write.
+// Stops at the first row the input cannot fill (it ended, or its read failed) or the first
+// failed write.
 RowsResult convert_rows(std::FILE* in, const RawHeader& header, HeaderWriter& writer);
 
 }  // namespace pixhdr

@@ -3,7 +3,7 @@
 // and the text ends without one, after the closing of PICDATA.
 #pragma once
 
-#include "raw_reader.h"
+#include "hsi_raw.h"
 
 #include <array>
 #include <cstdint>

@@ -92,7 +92,9 @@ int main(int argc, char** argv)
     static_cast<void>(std::fflush(stdout));
 
     switch (pixhdr::convert_rows(input, head->header, writer)) {
-    case pixhdr::RowsResult::input_ended: fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
+    // A read that fails has no message of its own: the input cannot be converted all the same.
+    case pixhdr::RowsResult::input_ended:
+    case pixhdr::RowsResult::read_failed: fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
     case pixhdr::RowsResult::write_failed: fail(cannot_write_output, "Cannot write output file.\n");
     case pixhdr::RowsResult::written: break;
     }

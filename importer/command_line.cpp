@@ -6,9 +6,9 @@ namespace pixraw {
 
 namespace {
 
-Parsed wrong(std::string error)
+pixhdr::Refusal wrong(std::string error)
 {
-    return {std::nullopt, std::move(error)};
+    return {pixhdr::ExitStatus::wrong_arguments, std::move(error)};
 }
 
 std::optional<int> whole_number(const std::string& text)
@@ -97,7 +97,7 @@ std::optional<std::string> split_value(const std::vector<std::string>& args, std
 
 }  // namespace
 
-Parsed parse_options(const std::vector<std::string>& args, const std::string& manual)
+pixhdr::Refusable<CommandLine> parse_options(const std::vector<std::string>& args, const std::string& manual)
 {
     CommandLine line;
     bool colours_given = false;
@@ -119,20 +119,20 @@ Parsed parse_options(const std::vector<std::string>& args, const std::string& ma
             return wrong(*refusal);
     }
     if (line.help)
-        return {std::move(line), {}};
+        return line;
     if (colours_given && line.palette)
         return wrong("--colors and --palette do not go together: the palette gives the colours");
     if (line.settings.transparent && !line.palette && line.settings.colours < 2)
         return wrong("--transparent needs --colors 2 or more: index 0 is kept for the transparent pixels");
-    return {std::move(line), {}};
+    return line;
 }
 
-Parsed parse_command_line(const std::vector<std::string>& args)
+pixhdr::Refusable<CommandLine> parse_command_line(const std::vector<std::string>& args)
 {
-    Parsed parsed = parse_options(args, "pixraw(1)");
-    if (!parsed.line || parsed.line->help)
+    pixhdr::Refusable<CommandLine> parsed = parse_options(args, "pixraw(1)");
+    if (!parsed || parsed->help)
         return parsed;
-    CommandLine& line = *parsed.line;
+    CommandLine& line = *parsed;
     if (line.names.empty() || line.names.size() % 2 != 0)
         return wrong(usage);
     for (std::size_t i = 0; i < line.names.size(); i += 2)

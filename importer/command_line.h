@@ -3,6 +3,7 @@
 #pragma once
 
 #include "reduce.h"
+#include "refusal.h"
 
 #include <optional>
 #include <string>
@@ -32,16 +33,12 @@ struct CommandLine {
     bool help = false;
 };
 
-struct Parsed {
-    std::optional<CommandLine> line;
-    std::string error;  // one line, when there is no command line
-};
-
-// pixraw's whole command line: the options, then pairs of names.
-Parsed parse_command_line(const std::vector<std::string>& args);
+// pixraw's whole command line: the options, then pairs of names. A refusal has the status
+// wrong_arguments.
+pixhdr::Refusable<CommandLine> parse_command_line(const std::vector<std::string>& args);
 
 // The options alone, for a program that takes pixraw's options with names of its own (the
 // caller checks `names`); refusals point to `manual`, such as "pixraw(1)".
-Parsed parse_options(const std::vector<std::string>& args, const std::string& manual);
+pixhdr::Refusable<CommandLine> parse_options(const std::vector<std::string>& args, const std::string& manual);
 
 }  // namespace pixraw

@@ -10,6 +10,7 @@
 #include "output_file.h"
 #include "png_import.h"
 #include "reduce.h"
+#include "refusal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,20 +25,17 @@
 
 namespace {
 
-using pixraw::ExitStatus::cannot_convert_input;
-using pixraw::ExitStatus::cannot_write_output;
-using pixraw::ExitStatus::converted;
-using pixraw::ExitStatus::wrong_arguments;
+using pixhdr::ExitStatus;
+using pixhdr::Refusal;
 
-int fail(int status, const std::string& message)
+int fail(const Refusal& refusal)
 {
-    static_cast<void>(std::fprintf(stderr, "pixraw: %s\n", message.c_str()));
-    return status;
+    return pixhdr::report("pixraw", refusal);
 }
 
-std::string cannot_write(const std::string& path)
+Refusal cannot_write(const std::string& path)
 {
-    return "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+    return {ExitStatus::cannot_write, "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "write failed")};
 }
 
 bool same_name(const std::string& a, const std::string& b)
@@ -49,23 +47,23 @@ bool same_name(const std::string& a, const std::string& b)
 }
 
 // An output that would overwrite an input, the palette file or another output of this run.
-std::optional<std::string> clashing_output(const pixraw::CommandLine& line)
+std::optional<Refusal> clashing_output(const pixraw::CommandLine& line)
 {
     for (std::size_t i = 0; i < line.files.size(); ++i) {
         const std::string& output = line.files[i].second;
         for (const auto& pair : line.files)
             if (pixhdr::is_same_file(output.c_str(), pair.first.c_str()))
-                return output + " is an input: choose another output name";
+                return Refusal{ExitStatus::cannot_write, output + " is an input: choose another output name"};
         if (line.palette && pixhdr::is_same_file(output.c_str(), line.palette->c_str()))
-            return output + " is the palette file: choose another output name";
+            return Refusal{ExitStatus::cannot_write, output + " is the palette file: choose another output name"};
         for (std::size_t j = 0; j < i; ++j)
             if (same_name(output, line.files[j].second))
-                return output + " is named twice as an output";
+                return Refusal{ExitStatus::cannot_write, output + " is named twice as an output"};
     }
     return std::nullopt;
 }
 
-int write_outputs(const pixraw::CommandLine& line, const pixraw::Reduction& reduction)
+int write_outputs(const pixraw::CommandLine& line, const std::vector<pixraw::Picture>& pictures)
 {
     std::vector<std::unique_ptr<pixhdr::OutputFile>> outputs;
     for (std::size_t i = 0; i < line.files.size(); ++i) {
@@ -73,53 +71,53 @@ int write_outputs(const pixraw::CommandLine& line, const pixraw::Reduction& redu
         errno = 0;
         auto output = pixhdr::OutputFile::open(path.c_str());
         if (!output)
-            return fail(cannot_write_output, cannot_write(path));
-        const std::vector<std::uint8_t> bytes = pixraw::hsi_raw_file(reduction.pictures[i]);
+            return fail(cannot_write(path));
+        const std::vector<std::uint8_t> bytes = pixraw::hsi_raw_file(pictures[i]);
         if (std::fwrite(bytes.data(), 1, bytes.size(), output->stream()) != bytes.size() || !output->finish())
-            return fail(cannot_write_output, cannot_write(path));
+            return fail(cannot_write(path));
         outputs.push_back(std::move(output));
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         errno = 0;
         if (!outputs[i]->commit())
-            return fail(cannot_write_output, cannot_write(line.files[i].second));
+            return fail(cannot_write(line.files[i].second));
     }
-    return converted;
+    return static_cast<int>(ExitStatus::done);
 }
 
 int convert(int argc, char** argv)
 {
-    const pixraw::Parsed parsed = pixraw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.line)
-        return fail(wrong_arguments, parsed.error);
-    const pixraw::CommandLine& line = *parsed.line;
+    const pixhdr::Refusable<pixraw::CommandLine> parsed =
+        pixraw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed)
+        return fail(parsed.refusal());
+    const pixraw::CommandLine& line = *parsed;
     if (line.help) {
         static_cast<void>(std::printf("%s\n%sSeveral pictures named in one run share one palette. See pixraw(1).\n",
                                         pixraw::usage, pixraw::options_help));
-        return converted;
+        return static_cast<int>(ExitStatus::done);
     }
 
-    pixraw::Refused refused;
-    const std::optional<pixraw::Settings> settings = pixraw::settings_of(line, refused);
+    const pixhdr::Refusable<pixraw::Settings> settings = pixraw::settings_of(line);
     if (!settings)
-        return fail(refused.status, refused.message);
+        return fail(settings.refusal());
 
     std::vector<pixraw::Source> sources;
     for (const auto& [input, output] : line.files) {
-        auto source = pixraw::read_png_file(input, refused);
+        pixhdr::Refusable<pixraw::Source> source = pixraw::read_png_file(input);
         if (!source)
-            return fail(refused.status, refused.message);
+            return fail(source.refusal());
         sources.push_back(std::move(*source));
     }
 
     if (const auto clash = clashing_output(line))
-        return fail(cannot_write_output, *clash);
+        return fail(*clash);
 
-    const pixraw::Reduction reduction = pixraw::reduce(sources, *settings);
-    if (reduction.pictures.empty())
-        return fail(cannot_convert_input, reduction.failure);
+    const pixhdr::Refusable<std::vector<pixraw::Picture>> pictures = pixraw::reduce(sources, *settings);
+    if (!pictures)
+        return fail(pictures.refusal());
 
-    return write_outputs(line, reduction);
+    return write_outputs(line, *pictures);
 }
 
 }  // namespace
@@ -132,6 +130,6 @@ int main(int argc, char** argv)
         return convert(argc, argv);
     } catch (const std::bad_alloc&) {
         // Whatever was being made: the temporary files are gone with the unwinding.
-        return fail(cannot_convert_input, pixraw::out_of_memory);
+        return fail({ExitStatus::cannot_convert, pixraw::out_of_memory});
     }
 }

@@ -1,17 +1,12 @@
 #include "palette_file.h"
 
-#include "hsi_raw.h"
+#include "files.h"
+#include "hsi_raw_reader.h"
 #include "vga.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <span>
 #include <sstream>
-#include <system_error>
 
 namespace pixraw {
 
@@ -19,16 +14,14 @@ namespace {
 
 constexpr std::size_t most_entries = 256;  // a pixel is one byte
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { static_cast<void>(std::fclose(file)); }
-};
+using PaletteFile = pixhdr::Refusable<std::vector<Colour>>;
 
-PaletteFile refused(const std::string& name, const std::string& reason)
+pixhdr::Refusal refused(const std::string& name, const std::string& reason)
 {
-    return {std::nullopt, 3, name + ": " + reason};
+    return {pixhdr::ExitStatus::cannot_convert, name + ": " + reason};
 }
 
-PaletteFile too_many(const std::string& name, long count)
+pixhdr::Refusal too_many(const std::string& name, long count)
 {
     return refused(name, "the palette has " + std::to_string(count) + " colours, and a picture can use at most 256");
 }
@@ -39,7 +32,7 @@ PaletteFile checked(const std::string& name, std::vector<Colour> colours)
         return refused(name, "the palette has no colours");
     if (colours.size() > most_entries)
         return too_many(name, static_cast<long>(colours.size()));
-    return {std::move(colours), 0, {}};
+    return colours;
 }
 
 // The VGA BIOS's colours as 8-bit bytes that pixhdr's >> 2 turns back into the very DAC
@@ -52,30 +45,40 @@ std::vector<Colour> vga_palette()
     return colours;
 }
 
+pixhdr::Refusal cannot_read(const std::string& name)
+{
+    return {pixhdr::ExitStatus::cannot_open, "cannot read " + name + ": " + std::strerror(errno)};
+}
+
 PaletteFile hsi_raw(const std::string& name, std::FILE* in)
 {
-    std::array<std::uint8_t, pixhdr::raw_header_size> bytes{};
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
-    const pixhdr::RawHeader header = pixhdr::parse_raw_header(std::span(bytes).first(got));
+    pixhdr::RawHeader header;
+    if (pixhdr::read_raw_header(in, header) == pixhdr::ReadResult::failed)
+        return cannot_read(name);
     if (header.colors < 1)
         return refused(name, "this HSI Raw file has no palette");
     if (static_cast<std::size_t>(header.colors) > most_entries)
         return too_many(name, header.colors);
+    std::vector<std::uint8_t> bytes;
+    switch (pixhdr::read_raw_palette(in, header, bytes)) {
+    case pixhdr::ReadResult::complete: break;
+    case pixhdr::ReadResult::ended: return refused(name, "this HSI Raw file ends inside its palette");
+    case pixhdr::ReadResult::failed: return cannot_read(name);
+    }
     std::vector<Colour> colours(static_cast<std::size_t>(header.colors));
-    for (Colour& colour : colours)
-        if (std::fread(colour.data(), 1, colour.size(), in) != colour.size())
-            return refused(name, "this HSI Raw file ends inside its palette");
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]};
     return checked(name, std::move(colours));
 }
 
 PaletteFile indexed_png(const std::string& name, std::FILE* in)
 {
-    Import imported = import_png(in);
-    if (!imported.source)
-        return refused(name, imported.refusal.reason);
-    if (!imported.source->indexed)
+    pixhdr::Refusable<Source> imported = import_png(in, name);
+    if (!imported)
+        return imported.refusal();
+    if (!imported->indexed)
         return refused(name, "this PNG has no palette: give an indexed PNG");
-    return checked(name, std::move(imported.source->indexed->palette));
+    return checked(name, std::move(imported->indexed->palette));
 }
 
 // Three whole numbers from 0 to 255 at the start of the line; anything after them (a
@@ -167,26 +170,23 @@ PaletteFile gimp(const std::string& name, const std::string& text)  // NOLINT(bu
 PaletteFile read_palette_file(const std::string& name)
 {
     if (name == "vga")
-        return {vga_palette(), 0, {}};
+        return vga_palette();
 
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error))
-        return {std::nullopt, 2, "cannot open " + name + ": it is a folder"};
-    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rb"));
+    pixhdr::Refusable<pixhdr::InputFile> in = pixhdr::open_input(name);
     if (!in)
-        return {std::nullopt, 2, "cannot open " + name + ": " + std::strerror(errno)};
+        return in.refusal();
 
     std::string start(12, '\0');
-    start.resize(std::fread(start.data(), 1, start.size(), in.get()));
-    std::rewind(in.get());
+    start.resize(std::fread(start.data(), 1, start.size(), in->get()));
+    std::rewind(in->get());
     if (start.starts_with("mhwanh"))
-        return hsi_raw(name, in.get());
+        return hsi_raw(name, in->get());
     if (start.starts_with("\x89PNG\r\n\x1a\n"))
-        return indexed_png(name, in.get());
+        return indexed_png(name, in->get());
     if (start.starts_with("JASC-PAL") || start.starts_with("GIMP Palette")) {
         std::string text;
         char buffer[4096];
-        for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+        for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, in->get())) > 0;)
             text.append(buffer, got);
         return start.starts_with("JASC-PAL") ? jasc(name, text) : gimp(name, text);
     }

@@ -4,19 +4,15 @@
 #pragma once
 
 #include "png_import.h"
+#include "refusal.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace pixraw {
 
-struct PaletteFile {
-    std::optional<std::vector<Colour>> colours;  // 1 to 256 entries, in the file's order
-    int status = 0;                              // when there are none: 2 cannot open, 3 not a palette
-    std::string message;                         // one line naming the file
-};
-
-PaletteFile read_palette_file(const std::string& name);
+// 1 to 256 entries, in the file's order; a refusal names the file (cannot_open,
+// cannot_convert).
+pixhdr::Refusable<std::vector<Colour>> read_palette_file(const std::string& name);
 
 }  // namespace pixraw

@@ -157,20 +157,23 @@ void read_resolution(const Reader& reader, Source& picture)
     }
 }
 
-Import refused(std::string reason)
+using Imported = pixhdr::Refusable<Source>;
+
+// What is wrong with the PNG, and what to do about it, in a line that names it.
+pixhdr::Refusal refused(const std::string& name, const std::string& reason)
 {
-    return {std::nullopt, {std::move(reason)}};
+    return {pixhdr::ExitStatus::cannot_convert, name + ": " + reason};
 }
 
 // An indexed PNG keeps its palette and indices; its RGBA pixels come from the palette and
 // the transparency chunk. An index past the palette's end is refused: no colour says what
 // that pixel is.
-std::optional<Refusal> take_indexed(const Reader& reader, std::vector<std::uint8_t> indices, Source& source)
+std::optional<std::string> take_indexed(const Reader& reader, std::vector<std::uint8_t> indices, Source& source)
 {
     png_colorp entries = nullptr;
     int count = 0;
     if (png_get_PLTE(reader.png, reader.info, &entries, &count) == 0 || count < 1)
-        return Refusal{"its palette is missing: re-export it from an image editor"};
+        return "its palette is missing: re-export it from an image editor";
     Indexed indexed;
     for (int i = 0; i < count; ++i)
         indexed.palette.push_back({entries[i].red, entries[i].green, entries[i].blue});
@@ -182,8 +185,8 @@ std::optional<Refusal> take_indexed(const Reader& reader, std::vector<std::uint8
     source.rgba.reserve(indices.size() * 4);
     for (const std::uint8_t index : indices) {
         if (index >= count)
-            return Refusal{"a pixel has colour index " + std::to_string(index) + ", past its palette of " +
-                           std::to_string(count) + " colours: export it again"};
+            return "a pixel has colour index " + std::to_string(index) + ", past its palette of " +
+                   std::to_string(count) + " colours: export it again";
         const Colour colour = indexed.palette[index];
         const std::uint8_t opacity = index < alpha_count ? alpha[index] : std::uint8_t{0xFF};
         source.rgba.insert(source.rgba.end(), {colour[0], colour[1], colour[2], opacity});
@@ -201,52 +204,52 @@ void take_colours(std::vector<std::uint8_t> rgba, Source& source)
     source.rgba = std::move(rgba);
 }
 
-Import decode(Reader& reader, std::FILE* in)
+Imported decode(Reader& reader, std::FILE* in, const std::string& name)
 {
     if (!read_info(reader, in))
-        return refused(std::string("it is damaged (") + reader.message + "): export it again");
+        return refused(name, std::string("it is damaged (") + reader.message + "): export it again");
 
     const png_uint_32 width = png_get_image_width(reader.png, reader.info);
     const png_uint_32 height = png_get_image_height(reader.png, reader.info);
     if (width > largest_side || height > largest_side)
-        return refused("it is " + std::to_string(width) + " x " + std::to_string(height) +
+        return refused(name, "it is " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels, and an HSI Raw picture holds at most 32767 on a side: scale it down first");
 
     if (std::uint64_t{width} * height > most_pixels)
-        return refused("it is " + std::to_string(width) + " x " + std::to_string(height) +
+        return refused(name, "it is " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels, more than the 16777216 (4096 x 4096) that pixraw converts: scale it down first");
 
     const bool indexed = png_get_color_type(reader.png, reader.info) == PNG_COLOR_TYPE_PALETTE;
     const bool deep = !indexed && png_get_bit_depth(reader.png, reader.info) == 16;
     if (!set_transformations(reader, indexed, deep))
-        return refused(std::string("it is damaged (") + reader.message + "): export it again");
+        return refused(name, std::string("it is damaged (") + reader.message + "): export it again");
 
     const std::size_t row_bytes = png_get_rowbytes(reader.png, reader.info);
     std::vector<std::uint8_t> samples;
     if (!read_samples(reader, row_bytes, height, deep, samples))
-        return refused(std::string("it is damaged (") + reader.message + "): export it again");
+        return refused(name, std::string("it is damaged (") + reader.message + "): export it again");
 
     Source source;
     source.width = static_cast<int>(width);
     source.height = static_cast<int>(height);
     read_resolution(reader, source);
     if (indexed) {
-        if (auto refusal = take_indexed(reader, std::move(samples), source))
-            return {std::nullopt, std::move(*refusal)};
+        if (const auto reason = take_indexed(reader, std::move(samples), source))
+            return refused(name, *reason);
     } else {
         take_colours(std::move(samples), source);
     }
-    return {std::move(source), {}};
+    return source;
 }
 
 }  // namespace
 
-Import import_png(std::FILE* in)
+pixhdr::Refusable<Source> import_png(std::FILE* in, const std::string& name)
 {
     std::array<png_byte, 8> signature{};
     if (std::fread(signature.data(), 1, signature.size(), in) != signature.size() ||
         png_sig_cmp(signature.data(), 0, signature.size()) != 0)
-        return refused("it is not a PNG file: give a PNG picture");
+        return refused(name, "it is not a PNG file: give a PNG picture");
 
     Reader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, on_error, on_warning);
@@ -254,7 +257,7 @@ Import import_png(std::FILE* in)
         reader.info = png_create_info_struct(reader.png);
     if (reader.info == nullptr) {
         png_destroy_read_struct(&reader.png, nullptr, nullptr);
-        return refused("there is not enough memory to read it");
+        return refused(name, "there is not enough memory to read it");
     }
     png_set_sig_bytes(reader.png, static_cast<int>(signature.size()));
     // A chunk's length comes from the file, and libpng allocates what a text, profile or
@@ -265,7 +268,7 @@ Import import_png(std::FILE* in)
     png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, skipped, 6);
     png_set_chunk_malloc_max(reader.png, largest_chunk);
     png_set_chunk_cache_max(reader.png, most_ancillary_chunks);
-    Import result = decode(reader, in);
+    Imported result = decode(reader, in, name);
     png_destroy_read_struct(&reader.png, &reader.info, nullptr);
     return result;
 }

@@ -2,6 +2,8 @@
 // RGBA, and for an indexed PNG also its palette and indices, so that they can be kept.
 #pragma once
 
+#include "refusal.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -38,17 +40,9 @@ struct Source {
     bool has_transparency = false;   // some pixel is not fully opaque
 };
 
-// What is wrong with a PNG that cannot be read, and what to do about it.
-struct Refusal {
-    std::string reason;
-};
-
-struct Import {
-    std::optional<Source> source;
-    Refusal refusal;  // when there is no source
-};
-
-Import import_png(std::FILE* in);
+// The PNG that `in` reads from its first byte; `name` names it in a refusal (status
+// cannot_convert), which says what is wrong with it and what to do about it.
+pixhdr::Refusable<Source> import_png(std::FILE* in, const std::string& name);
 
 // The HSI Raw file: 32-byte header (version 4, gamma 100), palette, pixels.
 std::vector<std::uint8_t> hsi_raw_file(const Picture& picture);

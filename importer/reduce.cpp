@@ -15,6 +15,11 @@ namespace pixraw {
 
 namespace {
 
+struct Reduction {
+    std::vector<Picture> pictures;  // one for each source, in order, all with the same palette
+    std::string failure;            // why there are none
+};
+
 constexpr std::uint8_t half_opaque = 128;
 constexpr int quantiser_speed = 3;  // slower speeds gave no better pictures (bench/pixraw_bench.py)
 
@@ -418,9 +423,7 @@ Reduction map_onto(const std::vector<Source>& sources, const Settings& settings,
                  palette);
 }
 
-}  // namespace
-
-Reduction reduce(const std::vector<Source>& sources, const Settings& settings)
+Reduction reduce_all(const std::vector<Source>& sources, const Settings& settings)
 {
     // On pictures the size of a VGA screen, libimagequant's OpenMP threads cost more time
     // than they save (bench/pixraw_bench.py measures it): one thread, unless the user asks
@@ -448,6 +451,16 @@ Reduction reduce(const std::vector<Source>& sources, const Settings& settings)
     if (settings.colours == 1)  // libimagequant makes two colours at least
         return one_colour(sources, prepared, fixed_background);
     return reduce_colours(sources, prepared, settings, fixed_background);
+}
+
+}  // namespace
+
+pixhdr::Refusable<std::vector<Picture>> reduce(const std::vector<Source>& sources, const Settings& settings)
+{
+    Reduction reduction = reduce_all(sources, settings);
+    if (reduction.pictures.empty())
+        return pixhdr::Refusal{pixhdr::ExitStatus::cannot_convert, std::move(reduction.failure)};
+    return std::move(reduction.pictures);
 }
 
 }  // namespace pixraw

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "png_import.h"
+#include "refusal.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,12 +21,9 @@ struct Settings {
     std::optional<std::vector<Colour>> palette;  // map onto this palette, kept as it is
 };
 
-struct Reduction {
-    std::vector<Picture> pictures;  // one for each source, in order, all with the same palette
-    std::string failure;            // why there are none
-};
-
-// libimagequant runs on one thread unless OMP_NUM_THREADS is set.
-Reduction reduce(const std::vector<Source>& sources, const Settings& settings);
+// One picture for each source, in order, all with the same palette; a refusal (status
+// cannot_convert) says why there are none. libimagequant runs on one thread unless
+// OMP_NUM_THREADS is set.
+pixhdr::Refusable<std::vector<Picture>> reduce(const std::vector<Source>& sources, const Settings& settings);
 
 }  // namespace pixraw

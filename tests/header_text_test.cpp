@@ -2,7 +2,7 @@
 #include "conversion.h"
 #include "header_writer.h"
 #include "picture_fixture.h"
-#include "raw_reader.h"
+#include "hsi_raw_reader.h"
 
 #include <gtest/gtest.h>
 

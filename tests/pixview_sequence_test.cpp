@@ -4,7 +4,8 @@
 //   PICTURE_RAW, SCREEN_LEFT, SCREEN_TOP, PICTURE_X, PICTURE_Y, SHOWN_WIDTH, SHOWN_HEIGHT,
 //   DAC_LOADED.
 #include "memory_pc.h"
-#include "raw_reader.h"
+#include "hsi_raw_reader.h"
+#include "vga.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,12 @@ Picture load_picture()
     Picture picture;
     std::FILE* in = std::fopen(PICTURE_RAW, "rb");
     EXPECT_NE(in, nullptr) << PICTURE_RAW;
-    picture.header = pixhdr::read_header(in);
-    EXPECT_TRUE(pixhdr::read_palette(in, picture.header.colors, picture.palette));
+    EXPECT_EQ(pixhdr::read_raw_header(in, picture.header), pixhdr::ReadResult::complete);
+    EXPECT_EQ(pixhdr::read_raw_palette(in, picture.header, picture.palette), pixhdr::ReadResult::complete);
+    for (std::uint8_t& value : picture.palette)
+        value = vga::to_dac(value);
     picture.pixels.resize(static_cast<std::size_t>(picture.header.width * picture.header.height));
-    EXPECT_TRUE(pixhdr::read_row(in, picture.pixels));
+    EXPECT_EQ(pixhdr::read_raw_row(in, picture.pixels), pixhdr::ReadResult::complete);
     std::fclose(in);
     return picture;
 }

@@ -30,13 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
     if (in == nullptr)
         return 0;
-    pixraw::Import imported = pixraw::import_png(in);
+    const pixhdr::Refusable<pixraw::Source> imported = pixraw::import_png(in, "fuzz.png");
     std::fclose(in);
-    if (!imported.source) {
-        require(!imported.refusal.reason.empty());
+    if (!imported) {
+        require(imported.refusal().status == pixhdr::ExitStatus::cannot_convert &&
+                imported.refusal().message.starts_with("fuzz.png: "));
         return 0;
     }
-    const pixraw::Source& source = *imported.source;
+    const pixraw::Source& source = *imported;
     require(source.width >= 1 && source.width <= 32767 && source.height >= 1 && source.height <= 32767);
     const auto pixels = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
     require(source.rgba.size() == pixels * 4);
@@ -52,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.colours = 1 + (choice & 0x3F) * 4 % 256;
     settings.dither = (choice & 0x40) != 0;
     settings.transparent = (choice & 0x80) != 0 && settings.colours >= 2;
-    const pixraw::Reduction reduction = pixraw::reduce({source}, settings);
-    if (reduction.pictures.empty())
+    const pixhdr::Refusable<std::vector<pixraw::Picture>> reduced = pixraw::reduce({source}, settings);
+    if (!reduced)
         return 0;
-    const pixraw::Picture& picture = reduction.pictures[0];
+    const pixraw::Picture& picture = reduced->front();
     require(picture.width == source.width && picture.height == source.height);
     require(!picture.palette.empty() && picture.palette.size() <= static_cast<std::size_t>(settings.colours));
     require(picture.pixels.size() == pixels);

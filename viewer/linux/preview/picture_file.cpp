@@ -1,33 +1,35 @@
 #include "picture_file.h"
 
-#include "hsi_raw.h"
+#include "files.h"
+#include "hsi_raw_reader.h"
 #include "inputs.h"
 #include "reduce.h"
+#include "vga.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <span>
-#include <system_error>
+#include <new>
 
 namespace preview {
 
 namespace {
 
+using pixhdr::ExitStatus;
+using pixhdr::ReadResult;
+using pixhdr::Refusal;
+using Loaded = pixhdr::Refusable<LoadedPicture>;
+
 constexpr int png_first_byte = 0x89;  // of its signature, \x89PNG\r\n\x1A\n
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { static_cast<void>(std::fclose(file)); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-Loaded refused(int status, std::string message)
+Refusal refused(const std::string& path, const std::string& reason)
 {
-    return {std::nullopt, status, std::move(message)};
+    return {ExitStatus::cannot_convert, path + ": " + reason};
+}
+
+Refusal cannot_read(const std::string& path)
+{
+    return {ExitStatus::cannot_open, "cannot read " + path + ": " + std::strerror(errno)};
 }
 
 // The shown part of an HSI Raw picture whose header has been read: the palette scaled to
@@ -36,17 +38,18 @@ Loaded refused(int status, std::string message)
 Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& header)
 {
     if (!pixhdr::has_usable_dimensions(header))
-        return refused(pixraw::cannot_convert_input,
-                       path + ": this HSI Raw picture is " + std::to_string(header.width) + " x " +
-                           std::to_string(header.height) + " pixels with " + std::to_string(header.colors) +
-                           " colours: each must be 1 or more, and the colours at most 10922");
+        return refused(path, "this HSI Raw picture is " + std::to_string(header.width) + " x " +
+                                 std::to_string(header.height) + " pixels with " + std::to_string(header.colors) +
+                                 " colours: each must be 1 or more, and the colours at most 10922");
     LoadedPicture picture;
     picture.colours = header.colors;
-    picture.palette.resize(static_cast<std::size_t>(header.colors) * 3);
-    if (std::fread(picture.palette.data(), 1, picture.palette.size(), in) != picture.palette.size())
-        return refused(pixraw::cannot_convert_input, path + ": this HSI Raw file ends inside its palette");
+    switch (pixhdr::read_raw_palette(in, header, picture.palette)) {
+    case ReadResult::complete: break;
+    case ReadResult::ended: return refused(path, "this HSI Raw file ends inside its palette");
+    case ReadResult::failed: return cannot_read(path);
+    }
     for (std::uint8_t& value : picture.palette)
-        value = static_cast<std::uint8_t>(value >> 2);
+        value = vga::to_dac(value);
 
     const pixview::Placement columns = pixview::centred(header.width, vga::screen_width);
     const pixview::Placement rows = pixview::centred(header.height, vga::screen_height);
@@ -55,77 +58,77 @@ Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& 
     picture.pixels.reserve(static_cast<std::size_t>(columns.length) * static_cast<std::size_t>(rows.length));
     std::vector<std::uint8_t> row(static_cast<std::size_t>(header.width));
     for (int r = 0; r < header.height; ++r) {
-        if (std::fread(row.data(), 1, row.size(), in) != row.size())
-            return refused(pixraw::cannot_convert_input,
-                           path + ": this HSI Raw file ends in row " + std::to_string(r + 1) + " of its " +
-                               std::to_string(header.height) + ": it is shorter than its header says");
+        switch (pixhdr::read_raw_row(in, row)) {
+        case ReadResult::complete: break;
+        case ReadResult::ended:
+            return refused(path, "this HSI Raw file ends in row " + std::to_string(r + 1) + " of its " +
+                                     std::to_string(header.height) + ": it is shorter than its header says");
+        case ReadResult::failed: return cannot_read(path);
+        }
         if (r >= rows.picture_first && r < rows.picture_first + rows.length) {
             const auto first = row.begin() + columns.picture_first;
             picture.pixels.insert(picture.pixels.end(), first, first + columns.length);
         }
     }
-    return {std::move(picture), 0, {}};
+    return picture;
 }
 
 // A PNG through pixraw's own reading and reduction, with the command line's settings.
 Loaded png(const std::string& path, std::FILE* in, const pixraw::CommandLine& line)
 {
-    pixraw::Refused why;
-    const std::optional<pixraw::Settings> settings = pixraw::settings_of(line, why);
+    const pixhdr::Refusable<pixraw::Settings> settings = pixraw::settings_of(line);
     if (!settings)
-        return refused(why.status, why.message);
-    std::vector<pixraw::Source> sources;
-    auto source = pixraw::read_png(path, in, why);
+        return settings.refusal();
+    pixhdr::Refusable<pixraw::Source> source = pixraw::import_png(in, path);
     if (!source)
-        return refused(why.status, why.message);
+        return source.refusal();
+    std::vector<pixraw::Source> sources;
     sources.push_back(std::move(*source));
 
-    pixraw::Reduction reduction = pixraw::reduce(sources, *settings);
-    if (reduction.pictures.empty())
-        return refused(pixraw::cannot_convert_input, path + ": " + reduction.failure);
-    pixraw::Picture& reduced = reduction.pictures.front();
+    pixhdr::Refusable<std::vector<pixraw::Picture>> reduced = pixraw::reduce(sources, *settings);
+    if (!reduced)
+        return refused(path, reduced.refusal().message);
+    pixraw::Picture& shown = reduced->front();
 
     LoadedPicture picture;
-    picture.width = reduced.width;
-    picture.height = reduced.height;
-    picture.colours = static_cast<int>(reduced.palette.size());
-    for (const pixraw::Colour& colour : reduced.palette)
+    picture.width = shown.width;
+    picture.height = shown.height;
+    picture.colours = static_cast<int>(shown.palette.size());
+    for (const pixraw::Colour& colour : shown.palette)
         for (const std::uint8_t value : colour)
-            picture.palette.push_back(static_cast<std::uint8_t>(value >> 2));
-    picture.pixels = std::move(reduced.pixels);
-    return {std::move(picture), 0, {}};
+            picture.palette.push_back(vga::to_dac(value));
+    picture.pixels = std::move(shown.pixels);
+    return picture;
 }
 
 Loaded load(const std::string& path, const pixraw::CommandLine& line)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return refused(pixraw::cannot_open_input, "cannot open " + path + ": it is a folder");
-    const File in(std::fopen(path.c_str(), "rb"));
-    if (!in)
-        return refused(pixraw::cannot_open_input, "cannot open " + path + ": " + std::strerror(errno));
+    pixhdr::Refusable<pixhdr::InputFile> opened = pixhdr::open_input(path);
+    if (!opened)
+        return opened.refusal();
+    std::FILE* in = opened->get();
     // The first byte tells a PNG (0x89) from an HSI Raw file ('m'); it is put back, so that a
     // pipe is read once from its start either way.
-    const int first_byte = std::getc(in.get());
-    if (first_byte == png_first_byte && std::ungetc(first_byte, in.get()) == first_byte)
-        return png(path, in.get(), line);
+    const int first_byte = std::getc(in);
+    if (first_byte == EOF && std::ferror(in) != 0)
+        return cannot_read(path);
+    if (first_byte != EOF && std::ungetc(first_byte, in) != first_byte)
+        return cannot_read(path);
+    if (first_byte == png_first_byte)
+        return png(path, in, line);
 
-    std::array<std::uint8_t, pixhdr::raw_header_size> bytes{};
-    std::size_t got = 0;
-    if (first_byte != EOF) {
-        bytes[0] = static_cast<std::uint8_t>(first_byte);
-        got = 1 + std::fread(bytes.data() + 1, 1, bytes.size() - 1, in.get());
-    }
-    const std::span<const std::uint8_t> first(bytes.data(), got);
-    const pixhdr::RawHeader header = pixhdr::parse_raw_header(first);
+    pixhdr::RawHeader header;
+    const ReadResult head = pixhdr::read_raw_header(in, header);
+    if (head == ReadResult::failed)
+        return cannot_read(path);
     if (!pixhdr::has_raw_magic(header))
-        return refused(pixraw::cannot_convert_input, path + ": it is neither a PNG nor an HSI Raw picture");
+        return refused(path, "it is neither a PNG nor an HSI Raw picture");
     if (line.options > 0)
-        return refused(pixraw::wrong_arguments, path + " is an HSI Raw picture, shown as it is: the options are for "
-                                                       "converting a PNG");
-    if (got < pixhdr::raw_header_size)
-        return refused(pixraw::cannot_convert_input, path + ": this HSI Raw file ends inside its header");
-    return hsi_raw(path, in.get(), header);
+        return Refusal{ExitStatus::wrong_arguments,
+                       path + " is an HSI Raw picture, shown as it is: the options are for converting a PNG"};
+    if (head == ReadResult::ended)
+        return refused(path, "this HSI Raw file ends inside its header");
+    return hsi_raw(path, in, header);
 }
 
 }  // namespace
@@ -135,12 +138,12 @@ pixview::Picture LoadedPicture::view() const
     return {width, height, colours, palette.data(), pixels.data()};
 }
 
-Loaded load_picture(const std::string& path, const pixraw::CommandLine& line)
+pixhdr::Refusable<LoadedPicture> load_picture(const std::string& path, const pixraw::CommandLine& line)
 {
     try {
         return load(path, line);
     } catch (const std::bad_alloc&) {
-        return refused(pixraw::cannot_convert_input, path + ": " + pixraw::out_of_memory);
+        return refused(path, pixraw::out_of_memory);
     }
 }
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "command_line.h"
+#include "refusal.h"
 #include "show_picture.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +25,8 @@ struct LoadedPicture {
     pixview::Picture view() const;
 };
 
-struct Loaded {
-    std::optional<LoadedPicture> picture;
-    int status = 0;       // when there is none: pixraw's statuses, 1 command line, 2 cannot open, 3 cannot convert
-    std::string message;  // one line naming the file
-};
-
-// `line` holds pixraw's options; they apply to a PNG only.
-Loaded load_picture(const std::string& path, const pixraw::CommandLine& line);
+// `line` holds pixraw's options; they apply to a PNG only. A refusal names the file, with
+// pixraw's statuses.
+pixhdr::Refusable<LoadedPicture> load_picture(const std::string& path, const pixraw::CommandLine& line);
 
 }  // namespace preview

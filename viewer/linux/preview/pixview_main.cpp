@@ -4,6 +4,7 @@
 // touched: the window or the terminal is only opened by the first PC service call.
 #include "command_line.h"
 #include "picture_file.h"
+#include "refusal.h"
 #include "show_picture.h"
 
 #include <cstdio>
@@ -12,39 +13,46 @@
 
 namespace {
 
+using pixhdr::ExitStatus;
+
 constexpr const char* usage = "usage: pixview [options] [<picture.raw | picture.png>]";
 
-int fail(int status, const std::string& message)
+int fail(const pixhdr::Refusal& refusal)
 {
-    static_cast<void>(std::fprintf(stderr, "pixview: %s\n", message.c_str()));
-    return status;
+    return pixhdr::report("pixview", refusal);
+}
+
+int wrong_arguments(const std::string& message)
+{
+    return fail({ExitStatus::wrong_arguments, message});
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const pixraw::Parsed parsed = pixraw::parse_options(std::vector<std::string>(argv + 1, argv + argc), "pixview(1)");
-    if (!parsed.line)
-        return fail(1, parsed.error);
-    const pixraw::CommandLine& line = *parsed.line;
+    const pixhdr::Refusable<pixraw::CommandLine> parsed =
+        pixraw::parse_options(std::vector<std::string>(argv + 1, argv + argc), "pixview(1)");
+    if (!parsed)
+        return fail(parsed.refusal());
+    const pixraw::CommandLine& line = *parsed;
     if (line.help) {
         static_cast<void>(std::printf("%s\n%sWith no picture, shows the one it was built with. See pixview(1).\n",
                                       usage, pixraw::options_help));
-        return 0;
+        return static_cast<int>(ExitStatus::done);
     }
     if (line.names.size() > 1)
-        return fail(1, usage);
+        return wrong_arguments(usage);
     if (line.names.empty()) {
         if (line.options > 0)
-            return fail(1, "the options are for converting a PNG, and none is named: " + std::string(usage));
+            return wrong_arguments("the options are for converting a PNG, and none is named: " + std::string(usage));
         pixview::show(pixview::compiled_picture());
-        return 0;
+        return static_cast<int>(ExitStatus::done);
     }
 
-    const preview::Loaded loaded = preview::load_picture(line.names.front(), line);
-    if (!loaded.picture)
-        return fail(loaded.status, loaded.message);
-    pixview::show(loaded.picture->view());
-    return 0;
+    const pixhdr::Refusable<preview::LoadedPicture> loaded = preview::load_picture(line.names.front(), line);
+    if (!loaded)
+        return fail(loaded.refusal());
+    pixview::show(loaded->view());
+    return static_cast<int>(ExitStatus::done);
 }

@@ -1,5 +1,6 @@
+#include "conversion.h"
+#include "hsi_raw_reader.h"
 #include "picture_fixture.h"
-#include "raw_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,20 @@ namespace {
 
 using fixture::File;
 using fixture::stream_of;
+using pixhdr::ReadResult;
+
+pixhdr::RawHeader header_of(std::FILE* in)
+{
+    pixhdr::RawHeader header;
+    static_cast<void>(pixhdr::read_raw_header(in, header));
+    return header;
+}
+
+// A stream whose reads fail: a folder opens for reading, and every read of it is EISDIR.
+File failing_stream()
+{
+    return File(std::fopen(".", "rb"));
+}
 
 TEST(ParseRawHeader, WordsAreBigEndianAndSigned)
 {
@@ -51,7 +66,7 @@ TEST(RawFileBytes, MatchTheFixturesWriterAndParseBack)
     EXPECT_EQ(back.verdpi, -2);
 }
 
-TEST(ReadHeader, ReadsAllFieldsInOrder)
+TEST(ReadRawHeader, ReadsAllFieldsInOrder)
 {
     fixture::Picture picture = fixture::patterned(300, 200, 16);
     picture.version = 0x1234;
@@ -59,7 +74,8 @@ TEST(ReadHeader, ReadsAllFieldsInOrder)
     std::vector<std::uint8_t> raw = fixture::raw_file(picture);
     File in = stream_of(raw);
 
-    const pixhdr::RawHeader header = pixhdr::read_header(in.get());
+    pixhdr::RawHeader header;
+    EXPECT_EQ(pixhdr::read_raw_header(in.get(), header), ReadResult::complete);
     EXPECT_TRUE(pixhdr::has_raw_magic(header));
     EXPECT_EQ(header.version, 0x1234);
     EXPECT_EQ(header.width, 300);
@@ -71,10 +87,11 @@ TEST(ReadHeader, ReadsAllFieldsInOrder)
     EXPECT_EQ(std::ftell(in.get()), 32);
 }
 
-TEST(ReadHeader, ShortFilesLeaveTheMagicZeroedAndWordsMinusOne)
+TEST(ReadRawHeader, ShortFilesLeaveTheMagicZeroedAndWordsMinusOne)
 {
     File tiny = stream_of({'m', 'h', 'w'});
-    const pixhdr::RawHeader header = pixhdr::read_header(tiny.get());
+    pixhdr::RawHeader header;
+    EXPECT_EQ(pixhdr::read_raw_header(tiny.get(), header), ReadResult::ended);
     EXPECT_EQ(header.magic[2], 'w');
     EXPECT_EQ(header.magic[3], 0);
     EXPECT_FALSE(pixhdr::has_raw_magic(header));
@@ -83,7 +100,7 @@ TEST(ReadHeader, ShortFilesLeaveTheMagicZeroedAndWordsMinusOne)
 
     // The magic alone passes its check; the missing words read as -1.
     File magic_only = stream_of({'m', 'h', 'w', 'a', 'n', 'h'});
-    const pixhdr::RawHeader bare = pixhdr::read_header(magic_only.get());
+    const pixhdr::RawHeader bare = header_of(magic_only.get());
     EXPECT_TRUE(pixhdr::has_raw_magic(bare));
     EXPECT_FALSE(pixhdr::has_usable_dimensions(bare));
 }
@@ -92,7 +109,7 @@ TEST(RawMagic, IsCaseSensitive)
 {
     for (const char* magic : {"MHWANH", "mhwanH", "mhwan ", "xhwanh"}) {
         File in = stream_of(fixture::raw_file(fixture::patterned(1, 1, 1), magic));
-        EXPECT_FALSE(pixhdr::has_raw_magic(pixhdr::read_header(in.get()))) << magic;
+        EXPECT_FALSE(pixhdr::has_raw_magic(header_of(in.get()))) << magic;
     }
 }
 
@@ -113,7 +130,7 @@ TEST(UsableDimensions, EachCountAtLeastOneAndPaletteWithin16Bits)
         picture.width = c.width;
         picture.height = c.height;
         File in = stream_of(fixture::raw_header(picture, c.colors));
-        EXPECT_EQ(pixhdr::has_usable_dimensions(pixhdr::read_header(in.get())), c.usable)
+        EXPECT_EQ(pixhdr::has_usable_dimensions(header_of(in.get())), c.usable)
             << c.width << " x " << c.height << ", " << c.colors << " colours";
     }
 }
@@ -127,24 +144,48 @@ TEST(CompleteFileSize, HeaderPalettePixelsWithoutOverflow)
     EXPECT_EQ(pixhdr::complete_file_size(header), 32u + 768u + 32767ull * 32767ull);
 }
 
-TEST(ReadPalette, ScalesToSixBitsAndReportsAShortFile)
+TEST(ReadRawParts, PaletteAndRowsAsTheFileHoldsThemAndAShortFileEnds)
 {
-    File in = stream_of({0, 3, 4, 130, 255, 252});
+    pixhdr::RawHeader header;
+    header.colors = 2;
+    File in = stream_of({0, 3, 4, 130, 255, 252, 1, 2, 3, 4, 5});
     std::vector<std::uint8_t> palette;
-    ASSERT_TRUE(pixhdr::read_palette(in.get(), 2, palette));
-    EXPECT_EQ(palette, (std::vector<std::uint8_t>{0, 0, 1, 32, 63, 63}));
+    ASSERT_EQ(pixhdr::read_raw_palette(in.get(), header, palette), ReadResult::complete);
+    EXPECT_EQ(palette, (std::vector<std::uint8_t>{0, 3, 4, 130, 255, 252}));
+    std::vector<std::uint8_t> row(3);
+    EXPECT_EQ(pixhdr::read_raw_row(in.get(), row), ReadResult::complete);
+    EXPECT_EQ(row, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(pixhdr::read_raw_row(in.get(), row), ReadResult::ended);
 
     File short_file = stream_of({10, 20, 30, 40});
-    EXPECT_FALSE(pixhdr::read_palette(short_file.get(), 2, palette));
+    EXPECT_EQ(pixhdr::read_raw_palette(short_file.get(), header, palette), ReadResult::ended);
 }
 
-TEST(ReadRow, ReportsARowCutShort)
+TEST(ReadRawParts, AFailedReadIsNotAnEndOfFile)
 {
-    File in = stream_of({1, 2, 3, 4, 5});
-    std::vector<std::uint8_t> row(3);
-    EXPECT_TRUE(pixhdr::read_row(in.get(), row));
-    EXPECT_EQ(row, (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(pixhdr::read_row(in.get(), row));
+    pixhdr::RawHeader header;
+    header.colors = 2;
+    for (int part = 0; part < 3; ++part) {
+        const File in = failing_stream();
+        ASSERT_NE(in, nullptr);
+        pixhdr::RawHeader read;
+        std::vector<std::uint8_t> bytes(6);
+        const ReadResult result = part == 0   ? pixhdr::read_raw_header(in.get(), read)
+                                  : part == 1 ? pixhdr::read_raw_palette(in.get(), header, bytes)
+                                              : pixhdr::read_raw_row(in.get(), bytes);
+        EXPECT_EQ(result, ReadResult::failed) << "part " << part;
+    }
+}
+
+TEST(ReadPictureHead, ScalesThePaletteToSixBits)
+{
+    fixture::Picture picture = fixture::patterned(1, 1, 2);
+    picture.palette = {0, 3, 4, 130, 255, 252};
+    const std::vector<std::uint8_t> raw = fixture::raw_file(picture);
+    File in = stream_of(raw);
+    const auto head = pixhdr::read_picture_head(in.get(), raw.size());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->palette, (std::vector<std::uint8_t>{0, 0, 1, 32, 63, 63}));
 }
 
 }  // namespace
