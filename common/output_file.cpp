@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "ending_signals.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,7 +97,12 @@ std::unique_ptr<OutputFile> OutputFile::open(const char* path)
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 sees an impossible overlap in "." + name + ".XXXXXX"
+    // (a -Wrestrict false positive).
+    fs::path hidden = ".";
+    hidden += target.filename();
+    hidden += ".XXXXXX";
+    std::string name = (folder / hidden).string();
     const int descriptor = ::mkstemp(name.data());
     if (descriptor < 0)
         return direct();  // nothing can be made beside it: the output itself, as it is
@@ -168,10 +175,7 @@ void OutputFile::discard()
 
 void remove_output_on_fatal_signals()
 {
-    // Every signal whose default action ends the process.
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
-                             SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-                             SIGIO, SIGPWR, SIGSYS}) {
+    for (const int signal : ending_signals) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
             continue;

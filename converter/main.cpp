@@ -11,12 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include <utility>
 
 namespace {
 
@@ -48,16 +44,18 @@ std::unique_ptr<pixhdr::OutputFile> output;
     print_usage_and_exit(status);
 }
 
-std::FILE* open_input(const char* path)
+// Rows are read one at a time; a large buffer of the stream's own turns them into few
+// reads (glibc takes the size only together with a buffer: given none, it reads 4 KiB at a
+// time).
+char input_buffer[input_buffer_size];
+
+pixhdr::InputFile open_input(const char* path)
 {
-    std::error_code error;
-    if (fs::is_directory(path, error))
-        return nullptr;
-    std::FILE* input = std::fopen(path, "rb");
-    // Rows are read one at a time; a large buffer turns them into few reads. Without it
-    // the stream still works, only with more of them.
-    if (input != nullptr)
-        static_cast<void>(std::setvbuf(input, nullptr, _IOFBF, input_buffer_size));
+    pixhdr::Refusable<pixhdr::InputFile> opened = pixhdr::open_input(path);
+    if (!opened)
+        return nullptr;  // the converter's own message says it
+    pixhdr::InputFile input = std::move(*opened);
+    static_cast<void>(std::setvbuf(input.get(), input_buffer, _IOFBF, sizeof input_buffer));
     return input;
 }
 
@@ -72,9 +70,10 @@ int main(int argc, char** argv)
     const char* input_path = argv[1];
     const char* output_path = argc >= 3 ? argv[2] : nullptr;
 
-    std::FILE* input = open_input(input_path);
-    if (input == nullptr)
+    const pixhdr::InputFile opened = open_input(input_path);
+    if (!opened)
         fail(cannot_open_input, "Cannot open input file.\n");
+    std::FILE* input = opened.get();
 
     const auto head = pixhdr::read_picture_head(input, pixhdr::regular_file_size(input_path));
     if (!head)

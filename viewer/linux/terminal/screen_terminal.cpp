@@ -6,6 +6,7 @@
 // default action ends the program, a crash included. The signal handlers do only what is
 // safe there, then let the signal take its default course. A terminal that cannot place the
 // cursor (TERM unset, empty or "dumb") is refused before anything is changed.
+#include "ending_signals.h"
 #include "screen.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
@@ -41,10 +42,7 @@ termios saved_mode{};
 volatile std::sig_atomic_t terminal_changed = 0;
 volatile std::sig_atomic_t resized = 0;
 
-// Every signal whose default action ends the process.
-constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
-                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+using pixhdr::ending_signals;
 // Signals the parent told us to ignore (nohup) stay ignored.
 bool ignored[NSIG] = {};
 
