@@ -49,14 +49,9 @@ function(pixview_dos_program target header program)
             -I "${PROJECT_SOURCE_DIR}/viewer" -I "${PROJECT_SOURCE_DIR}/common" -I "${header_folder}"
             -nostdlib -static -no-pie -Wl,-T,${dos}/exe.ld -Wl,--build-id=none
             -Wl,-Map,${program}.map
-            "${dos}/startup.S" "${PROJECT_SOURCE_DIR}/viewer/pixview.cpp" "${PROJECT_SOURCE_DIR}/viewer/show_picture.cpp"
-            "${PROJECT_SOURCE_DIR}/viewer/compiled_picture.cpp" "${dos}/pc_dos.cpp"
+            "${dos}/startup.S" "${PIXVIEW_MAIN_SOURCE}" ${PIXVIEW_SEQUENCE_SOURCES} "${dos}/pc_dos.cpp"
     DEPENDS "${dos}/build_program.sh" "${dos}/startup.S" "${dos}/exe.ld" "${dos}/pc_dos.cpp"
-            "${PROJECT_SOURCE_DIR}/viewer/pixview.cpp" "${PROJECT_SOURCE_DIR}/viewer/pc_services.h"
-            "${PROJECT_SOURCE_DIR}/common/vga.h"
-            "${PROJECT_SOURCE_DIR}/viewer/show_picture.cpp" "${PROJECT_SOURCE_DIR}/viewer/show_picture.h"
-            "${PROJECT_SOURCE_DIR}/viewer/compiled_picture.cpp"
-            "${header}"
+            "${PIXVIEW_MAIN_SOURCE}" ${PIXVIEW_SEQUENCE_SOURCES} ${PIXVIEW_HEADERS} "${header}"
     COMMENT "Building the DOS program ${program}"
     VERBATIM)
   add_custom_target(${target} ${all} DEPENDS "${program}")

@@ -166,8 +166,8 @@ inline Raw read_raw(const fs::path& path)
     const auto word = [&](std::size_t i) { return static_cast<int>(static_cast<std::int16_t>(at(i) << 8 | at(i + 1))); };
     Raw raw{word(8), word(10), word(12), word(14), word(16), word(18), word(6), {}, {}};
     EXPECT_EQ(bytes.substr(0, 6), "mhwanh");
-    for (int i = 0; i < raw.colours; ++i)
-        raw.palette.push_back({at(32 + i * 3u), at(33 + i * 3u), at(34 + i * 3u)});
+    for (std::size_t i = 0; i < static_cast<std::size_t>(raw.colours); ++i)
+        raw.palette.push_back({at(32 + i * 3), at(33 + i * 3), at(34 + i * 3)});
     const std::size_t start = 32 + static_cast<std::size_t>(raw.colours) * 3;
     for (std::size_t i = start; i < bytes.size(); ++i)
         raw.pixels.push_back(at(i));

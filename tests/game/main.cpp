@@ -23,7 +23,8 @@ int check_title()
     if (word(8) != TITLE_WIDTH || word(10) != TITLE_HEIGHT || word(12) != TITLE_COLORS || word(14) != TITLE_HORDPI ||
         word(16) != TITLE_VERDPI || word(18) != TITLE_GAMMA)
         ++wrong;
-    static_assert(sizeof title_PALDATA == TITLE_COLORS * 3 && sizeof title_PICDATA == TITLE_WIDTH * TITLE_HEIGHT);
+    static_assert(sizeof title_PALDATA == TITLE_COLORS * 3 && sizeof title_PICDATA == TITLE_WIDTH * TITLE_HEIGHT,
+                  "the arrays hold the palette and every pixel");
     for (std::size_t i = 0; i < sizeof title_PALDATA; ++i)
         wrong += title_PALDATA[i] != raw[32 + i] >> 2;
     const std::size_t pixels = 32 + sizeof title_PALDATA;
