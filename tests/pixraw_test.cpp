@@ -292,11 +292,11 @@ TEST_F(Pixraw, ASignalLeavesThePreviousOutput)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM}) {
         fixture::write_file(at("out.raw"), {'o', 'l', 'd'});
         Feed feed(at("pipe.png"));
-        const pid_t pid = start_program(PIXRAW_PATH, {"pipe.png", "out.raw"}, scratch_.work(), scratch_.root());
+        const Started started = start_program(PIXRAW_PATH, {"pipe.png", "out.raw"}, scratch_.work(), scratch_.root());
         feed.write(png, 0, png.size() / 2);
-        ::kill(pid, signal);
+        ::kill(started.pid, signal);
         feed.close();
-        EXPECT_EQ(finish_program(pid, scratch_.root()).status, 128 + signal) << strsignal(signal);
+        EXPECT_EQ(finish_program(started, scratch_.root()).status, 128 + signal) << strsignal(signal);
         EXPECT_EQ(fixture::read_file(at("out.raw")), "old") << strsignal(signal);
         EXPECT_TRUE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
         fs::remove(at("pipe.png"));
