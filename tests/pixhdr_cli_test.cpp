@@ -276,15 +276,15 @@ TEST_F(PixhdrCli, ASignalMidConversionLeavesThePreviousOutput)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM}) {
         fixture::write_file(at("out.h"), {'o', 'l', 'd'});
         Feed feed(at("pipe.raw"));
-        const pid_t pid = start_program(PIXHDR_PATH, {"pipe.raw", "out.h"}, scratch_.work(), scratch_.root());
+        const Started pixhdr = start_program(PIXHDR_PATH, {"pipe.raw", "out.h"}, scratch_.work(), scratch_.root());
         feed.write(raw, 0, raw.size() / 2);
         // Its temporary file is there once the header's first part is written.
         for (int wait = 0; wait < 500 && hidden_files(scratch_.work()).empty(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_FALSE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
-        ::kill(pid, signal);
+        ::kill(pixhdr.pid, signal);
         feed.close();
-        EXPECT_EQ(finish_program(pid, scratch_.root()).status, 128 + signal) << strsignal(signal);
+        EXPECT_EQ(finish_program(pixhdr, scratch_.root()).status, 128 + signal) << strsignal(signal);
         EXPECT_EQ(fixture::read_file(at("out.h")), "old") << strsignal(signal);
         EXPECT_TRUE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
         fs::remove(at("pipe.raw"));
@@ -301,11 +301,11 @@ TEST_F(PixhdrCli, ConcurrentRunsLeaveOneWholeHeader)
     const auto raw_second = fixture::raw_file(second);
     Feed feed_first(at("first.raw"));
     Feed feed_second(at("second.raw"));
-    const pid_t a = start_program(PIXHDR_PATH, {"first.raw", "out.h"}, scratch_.work(), scratch_.root());
+    const Started a = start_program(PIXHDR_PATH, {"first.raw", "out.h"}, scratch_.work(), scratch_.root());
     feed_first.write(raw_first, 0, raw_first.size() / 2);
     const fs::path other_scratch = scratch_.root() / "second";
     fs::create_directory(other_scratch);
-    const pid_t b = start_program(PIXHDR_PATH, {"second.raw", "out.h"}, scratch_.work(), other_scratch);
+    const Started b = start_program(PIXHDR_PATH, {"second.raw", "out.h"}, scratch_.work(), other_scratch);
     feed_second.write(raw_second, 0, raw_second.size());
     feed_second.close();
     EXPECT_EQ(finish_program(b, other_scratch).status, 0);
@@ -322,10 +322,10 @@ TEST_F(PixhdrCli, InputEndingEarlyLeavesThePreviousOutput)
     const std::vector<std::uint8_t> raw = fixture::raw_file(sample_picture());
     fixture::write_file(at("out.h"), {'o', 'l', 'd'});
     Feed feed(at("pipe.raw"));
-    const pid_t pid = start_program(PIXHDR_PATH, {"pipe.raw", "out.h"}, scratch_.work(), scratch_.root());
+    const Started pixhdr = start_program(PIXHDR_PATH, {"pipe.raw", "out.h"}, scratch_.work(), scratch_.root());
     feed.write(raw, 0, raw.size() - 1);
     feed.close();
-    EXPECT_EQ(finish_program(pid, scratch_.root()).status, 3);
+    EXPECT_EQ(finish_program(pixhdr, scratch_.root()).status, 3);
     EXPECT_EQ(fixture::read_file(at("out.h")), "old");
     EXPECT_TRUE(hidden_files(scratch_.work()).empty());
 }

@@ -1,11 +1,12 @@
 // pixraw on pictures that do not fit a palette as they are: truecolour reduced in the VGA
 // DAC's space, transparency composited onto the background or kept as index 0, pictures
 // mapped onto a given palette or sharing one; and the refusals of the options.
-#include "vga.h"
 #include "pixraw_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -228,18 +229,41 @@ TEST_F(Pixraw, PaletteFilesAreKeptByteForByte)
     }
 }
 
+using Dac = std::array<int, 3>;
+
+// The DAC registers of tests/data/vga-default-palette.txt, read back from a real VGA BIOS:
+// one line a register, its index then red, green and blue as 6-bit values; # starts a comment.
+std::vector<Dac> bios_default_registers()
+{
+    std::istringstream lines(fixture::read_file(VGA_DEFAULT_PALETTE));
+    std::vector<Dac> registers;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.starts_with("#"))
+            continue;
+        std::istringstream fields(line);
+        std::size_t index = 0;
+        Dac dac{-1, -1, -1};
+        fields >> index >> dac[0] >> dac[1] >> dac[2];
+        EXPECT_TRUE(fields && index == registers.size() && std::ranges::all_of(dac, [](int v) { return v <= 63; }))
+            << line;
+        registers.push_back(dac);
+    }
+    return registers;
+}
+
 TEST_F(Pixraw, PaletteVgaIsTheBiosDefault)
 {
     const Raw raw = convert(rgb(5, 1, {{255, 0, 0}, {0, 0, 170}, {255, 255, 255}, {85, 85, 85}, {0, 0, 0}}),
                             {"--palette", "vga", "--no-dither"});
     ASSERT_EQ(raw.colours, 256);
-    // Byte for byte the registers the emulated PC starts with, in bytes that pixhdr's >> 2
-    // turns back into them; and spot checks of what they are: the EGA colours, the grey
-    // ramp's end, the hue blocks, the black tail.
+    // Every register as the BIOS sets it, once pixhdr's >> 2 has made the DAC values; and
+    // spot checks of what they are: the EGA colours, the grey ramp's end, the hue blocks,
+    // the black tail.
+    const std::vector<Dac> bios = bios_default_registers();
+    ASSERT_EQ(bios.size(), 256u);
     for (std::size_t i = 0; i < 256; ++i) {
-        const std::uint8_t* r = vga::default_palette[i];
-        EXPECT_EQ(raw.palette[i], (Colour{vga::from_dac(r[0]), vga::from_dac(r[1]), vga::from_dac(r[2])}))
-            << i;
+        const Colour& entry = raw.palette[i];
+        EXPECT_EQ((Dac{entry[0] >> 2, entry[1] >> 2, entry[2] >> 2}), bios[i]) << "register " << i;
     }
     EXPECT_EQ(raw.palette[1], (Colour{0, 0, 170}));
     EXPECT_EQ(raw.palette[6], (Colour{170, 85, 0}));

@@ -7,8 +7,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -274,11 +276,14 @@ TEST_F(Pixraw, SixteenBitAlphaBelowTheMaximumIsTransparency)
     }
 }
 
-// A signal while pixraw writes: the previous output stays and no temporary file is left.
-// pixraw writes all its outputs at the end, so the signal comes while it reads a large
-// picture from a pipe.
+// A signal leaves every previous output as it was, and no temporary file: whether it comes
+// while pixraw still reads its inputs or once it writes its outputs.
 TEST_F(Pixraw, ASignalLeavesThePreviousOutput)
 {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM};
+
+    // pixraw reads all its inputs before it opens an output: killed while it reads a large
+    // picture from a pipe, it has not touched the output yet.
     Png image;
     image.colour_type = PNG_COLOR_TYPE_GRAY;
     image.width = 1000;
@@ -289,17 +294,49 @@ TEST_F(Pixraw, ASignalLeavesThePreviousOutput)
     write_png(at("big.png"), image);
     const std::string text = fixture::read_file(at("big.png"));
     const std::vector<std::uint8_t> png(text.begin(), text.end());
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM}) {
+    for (const int signal : signals) {
         fixture::write_file(at("out.raw"), {'o', 'l', 'd'});
         Feed feed(at("pipe.png"));
-        const pid_t pid = start_program(PIXRAW_PATH, {"pipe.png", "out.raw"}, scratch_.work(), scratch_.root());
+        const Started started = start_program(PIXRAW_PATH, {"pipe.png", "out.raw"}, scratch_.work(), scratch_.root());
         feed.write(png, 0, png.size() / 2);
-        ::kill(pid, signal);
+        ::kill(started.pid, signal);
         feed.close();
-        EXPECT_EQ(finish_program(pid, scratch_.root()).status, 128 + signal) << strsignal(signal);
+        EXPECT_EQ(finish_program(started, scratch_.root()).status, 128 + signal) << strsignal(signal);
         EXPECT_EQ(fixture::read_file(at("out.raw")), "old") << strsignal(signal);
         EXPECT_TRUE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
         fs::remove(at("pipe.png"));
+    }
+
+    // Killed once the first output's temporary file is written: that file must go. The second
+    // output is a pipe, which pixraw writes directly: opening it waits for a reader that never
+    // comes, with the first output's whole picture in its temporary file beside it.
+    write_png(at("a.png"), rgb(3, 1, {{200, 0, 0}, {0, 90, 0}, {0, 0, 40}}));
+    write_png(at("b.png"), rgb(1, 2, {{0, 90, 0}, {7, 7, 7}}));
+    ASSERT_EQ(pixraw({"a.png", "whole.raw", "b.png", "b.raw"}).status, 0);
+    const std::uintmax_t whole = fs::file_size(at("whole.raw"));
+    ASSERT_EQ(::mkfifo(at("pipe.raw").c_str(), 0600), 0);
+    const auto written_temporary = [&] {
+        for (const std::string& name : hidden_files(scratch_.work())) {
+            std::error_code error;
+            if (name.starts_with(".a.raw.") && fs::file_size(at(name), error) == whole)
+                return true;
+        }
+        return false;
+    };
+    for (const int signal : signals) {
+        fixture::write_file(at("a.raw"), {'o', 'l', 'd'});
+        const Started started =
+            start_program(PIXRAW_PATH, {"a.png", "a.raw", "b.png", "pipe.raw"}, scratch_.work(), scratch_.root());
+        for (int wait = 0; wait < 500 && !written_temporary(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(written_temporary()) << strsignal(signal);
+        ::kill(started.pid, signal);
+        EXPECT_EQ(finish_program(started, scratch_.root()).status, 128 + signal) << strsignal(signal);
+        EXPECT_EQ(fixture::read_file(at("a.raw")), "old") << strsignal(signal);
+        EXPECT_EQ(hidden_files(scratch_.work()), std::vector<std::string>{}) << strsignal(signal);
+        EXPECT_EQ(fs::status(at("pipe.raw")).type(), fs::file_type::fifo) << strsignal(signal);
+        for (const std::string& name : hidden_files(scratch_.work()))
+            fs::remove(at(name));  // so that the next signal is checked on its own
     }
 }
 

@@ -4,6 +4,7 @@
 #include "picture_fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,10 +79,13 @@ inline std::vector<std::string> hidden_files(const std::filesystem::path& folder
     return names;
 }
 
+// What a run did. A program that could not be started has no exit status: `not_started`
+// says why, and the runner reports it as a failure of the test's setup, not of the program.
 struct RunResult {
-    int status = -1;
+    int status = -1;  // the exit status, 128 + the signal's number when a signal ended it, or -1
     std::string out;
     std::string err;
+    std::string not_started;
 };
 
 struct RunOptions {
@@ -104,53 +110,145 @@ inline RunOptions with_file_size_limit(rlim_t bytes)
     return options;
 }
 
-// Starts `program` with `args` in `folder`; its standard output and error go to files in
-// `scratch`. finish_program() waits for it.
-inline pid_t start_program(const char* program, const std::vector<std::string>& args,
-                           const std::filesystem::path& folder, const std::filesystem::path& scratch,
-                           const RunOptions& options = {})
+// A program that start_program() started: finish_program() waits for it.
+struct Started {
+    pid_t pid = -1;
+    std::string program;
+    std::string failure;  // why it could not be started, when it was not
+};
+
+namespace program_runner_detail {
+
+// The steps between fork and the program's own first instruction, in the order they come.
+enum class Step : int { working_folder, output_files, file_size_limit, memory_limit, open_program, drop_to_nobody, run };
+
+inline const char* step_name(Step step)
 {
-    const std::filesystem::path out_path = scratch / "stdout";
-    const std::filesystem::path err_path = scratch / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    switch (step) {
+    case Step::working_folder: return "cannot enter its working folder";
+    case Step::output_files: return "cannot create the files for its standard output and error";
+    case Step::file_size_limit: return "cannot set its file size limit";
+    case Step::memory_limit: return "cannot set its memory limit";
+    case Step::open_program: return "cannot open the program file";
+    case Step::drop_to_nobody: return "cannot become the user nobody";
+    case Step::run: return "cannot run the program file";
+    }
+    return "";
+}
+
+struct ChildFailure {
+    Step step;
+    int error;
+};
+
+// In the child between fork and exec only async-signal-safe calls: the step and errno go
+// back to the test through the pipe, and the child ends.
+[[noreturn]] inline void report_and_exit(int report, Step step)
+{
+    const ChildFailure failure{step, errno};
+    static_cast<void>(::write(report, &failure, sizeof failure));
+    ::_exit(127);
+}
+
+}  // namespace program_runner_detail
+
+// Starts `program` with `args` in `folder`; its standard output and error go to files in
+// `scratch`. Returns once the program runs, or once it is known that it cannot.
+//
+// The program file is opened while the test still has root's rights and is run from that
+// descriptor (fexecve): the build may lie in a folder that only root may enter (root's home,
+// a mktemp -d folder), and the user nobody, who could not reach it by its path, still runs it.
+// The working folder is entered before the rights are dropped too.
+inline Started start_program(const char* program, const std::vector<std::string>& args,
+                             const std::filesystem::path& folder, const std::filesystem::path& scratch,
+                             const RunOptions& options = {})
+{
+    using program_runner_detail::report_and_exit;
+    using program_runner_detail::Step;
+    const std::string out_path = (scratch / "stdout").string();
+    const std::string err_path = (scratch / "stderr").string();
+    // Everything the child needs is made before fork: it then allocates nothing.
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& variable : options.environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+
+    // Closed on exec: the test reads end of file once the program runs, a ChildFailure if
+    // it could not be started.
+    int report[2];
+    Started started;
+    started.program = program;
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        started.failure = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return started;
+    }
+    started.pid = ::fork();
+    if (started.pid == 0) {
+        ::close(report[0]);
         if (::chdir(folder.c_str()) != 0)
-            ::_exit(126);
-        ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            report_and_exit(report[1], Step::working_folder);
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            report_and_exit(report[1], Step::output_files);
         if (options.file_size_limit) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                report_and_exit(report[1], Step::file_size_limit);
         }
         if (options.memory_limit) {
             const rlimit limit{*options.memory_limit, *options.memory_limit};
-            ::setrlimit(RLIMIT_AS, &limit);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                report_and_exit(report[1], Step::memory_limit);
         }
-        if (options.as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(125);
+        const int executable = ::open(program, O_PATH | O_CLOEXEC);
+        if (executable < 0)
+            report_and_exit(report[1], Step::open_program);
+        if (options.as_nobody && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            report_and_exit(report[1], Step::drop_to_nobody);
         for (const int descriptor : options.closed_descriptors)
             ::close(descriptor);
-        std::vector<char*> argv{const_cast<char*>(program)};
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const auto& variable : options.environment)
-            envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
-        ::execve(program, argv.data(), envp.data());
-        ::_exit(127);
+        ::fexecve(executable, argv.data(), envp.data());
+        report_and_exit(report[1], Step::run);
     }
-    return pid;
+    ::close(report[1]);
+    if (started.pid < 0) {
+        started.failure = std::string("cannot fork: ") + std::strerror(errno);
+        ::close(report[0]);
+        return started;
+    }
+    program_runner_detail::ChildFailure failure{};
+    ssize_t got = 0;
+    do
+        got = ::read(report[0], &failure, sizeof failure);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure))
+        started.failure = std::string(program_runner_detail::step_name(failure.step)) + ": " +
+                          std::strerror(failure.error);
+    else if (got != 0)
+        started.failure = "a broken report from the child process";
+    return started;
 }
 
-// The status is 128 + the signal's number when a signal ended the program.
-inline RunResult finish_program(pid_t pid, const std::filesystem::path& scratch)
+// Waits for the program. One that could not be started fails the test, saying why.
+inline RunResult finish_program(const Started& started, const std::filesystem::path& scratch)
 {
-    int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
     RunResult result;
+    int wait_status = 0;
+    if (started.pid > 0)
+        ::waitpid(started.pid, &wait_status, 0);
+    if (!started.failure.empty()) {
+        result.not_started = started.failure;
+        ADD_FAILURE() << "could not start the program " << started.program << ": " << started.failure;
+        return result;
+    }
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = fixture::read_file(scratch / "stdout");
     result.err = fixture::read_file(scratch / "stderr");

@@ -34,20 +34,46 @@ TEST(TerminalKeys, EveryNamedKeyGivesTheBytesDosGives)
         {"F7", {0, 65}},       {"F8", {0, 66}},       {"F9", {0, 67}},       {"F10", {0, 68}},
         {"F11", {0, 133}},     {"F12", {0, 134}},     {"Shift+Tab", {0, 15}},
     };
-    // The same keys as an xterm sends them in its default mode.
-    const std::pair<const char*, const char*> typed[] = {
-        {"Enter", "\r"},       {"Escape", "\x1b"},      {"Backspace", "\x7f"},   {"Tab", "\t"},
-        {"Up", "\x1b[A"},      {"Down", "\x1b[B"},      {"Left", "\x1b[D"},      {"Right", "\x1b[C"},
-        {"Home", "\x1b[H"},    {"End", "\x1b[F"},       {"Insert", "\x1b[2~"},   {"Delete", "\x1b[3~"},
-        {"PageUp", "\x1b[5~"}, {"PageDown", "\x1b[6~"}, {"F1", "\x1bOP"},        {"F2", "\x1bOQ"},
-        {"F3", "\x1bOR"},      {"F4", "\x1bOS"},        {"F5", "\x1b[15~"},      {"F6", "\x1b[17~"},
-        {"F7", "\x1b[18~"},    {"F8", "\x1b[19~"},      {"F9", "\x1b[20~"},      {"F10", "\x1b[21~"},
-        {"F11", "\x1b[23~"},   {"F12", "\x1b[24~"},       {"Shift+Tab", "\x1b[Z"},
+    // Every sequence of the key table, by the key it stands for: xterm's in its default and
+    // its application mode, and with a modifier (which DOS cannot be told through this
+    // service, so it is dropped); the VT220's numbered keys, which the Linux console, tmux and
+    // screen send too; rxvt's Home, End and F1 to F4; the Linux console's F1 to F5.
+    const std::pair<const char*, std::vector<const char*>> typed[] = {
+        {"Enter", {"\r"}},
+        {"Escape", {"\x1b"}},
+        {"Backspace", {"\x7f", "\b"}},
+        {"Tab", {"\t"}},
+        {"Up", {"\x1b[A", "\x1bOA", "\x1b[1;5A"}},
+        {"Down", {"\x1b[B", "\x1bOB", "\x1b[1;2B"}},
+        {"Left", {"\x1b[D", "\x1bOD", "\x1b[1;5D"}},
+        {"Right", {"\x1b[C", "\x1bOC", "\x1b[1;3C"}},
+        {"Home", {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~", "\x1b[1;5H"}},
+        {"End", {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~", "\x1b[1;5F"}},
+        {"Insert", {"\x1b[2~"}},
+        {"Delete", {"\x1b[3~", "\x1b[3;5~"}},
+        {"PageUp", {"\x1b[5~"}},
+        {"PageDown", {"\x1b[6~"}},
+        {"F1", {"\x1bOP", "\x1b[11~", "\x1b[[A", "\x1b[1;2P"}},
+        {"F2", {"\x1bOQ", "\x1b[12~", "\x1b[[B", "\x1b[1;2Q"}},
+        {"F3", {"\x1bOR", "\x1b[13~", "\x1b[[C", "\x1b[1;2R"}},
+        {"F4", {"\x1bOS", "\x1b[14~", "\x1b[[D", "\x1b[1;2S"}},
+        {"F5", {"\x1b[15~", "\x1b[[E", "\x1b[15;2~"}},
+        {"F6", {"\x1b[17~"}},
+        {"F7", {"\x1b[18~"}},
+        {"F8", {"\x1b[19~"}},
+        {"F9", {"\x1b[20~"}},
+        {"F10", {"\x1b[21~"}},
+        {"F11", {"\x1b[23~"}},
+        {"F12", {"\x1b[24~"}},
+        {"Shift+Tab", {"\x1b[Z"}},
     };
     static_assert(std::size(cases) == std::size(typed));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ASSERT_STREQ(cases[i].first, typed[i].first);
-        EXPECT_EQ(dos_bytes_of(typed[i].second), cases[i].second) << cases[i].first;
+        for (const char* sequence : typed[i].second)
+            EXPECT_EQ(dos_bytes_of(sequence), cases[i].second)
+                << cases[i].first << " typed as " << (sequence[0] == '\x1b' ? "ESC " + std::string(sequence + 1)
+                                                                             : testing::PrintToString(sequence));
     }
 }
 
