@@ -16,12 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -38,11 +37,11 @@ Refusal cannot_write(const std::string& path)
     return {ExitStatus::cannot_write, "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "write failed")};
 }
 
-bool same_name(const std::string& a, const std::string& b)
+// Two names of one output: the same file once links are followed (a dangling link names the
+// file it would make), or two hard links of one file.
+bool same_output(const std::string& a, const std::string& b)
 {
-    std::error_code error;
-    namespace fs = std::filesystem;
-    return fs::weakly_canonical(fs::absolute(a, error), error) == fs::weakly_canonical(fs::absolute(b, error), error) ||
+    return pixhdr::output_target(a.c_str()) == pixhdr::output_target(b.c_str()) ||
            pixhdr::is_same_file(a.c_str(), b.c_str());
 }
 
@@ -57,7 +56,7 @@ std::optional<Refusal> clashing_output(const pixraw::CommandLine& line)
         if (line.palette && pixhdr::is_same_file(output.c_str(), line.palette->c_str()))
             return Refusal{ExitStatus::cannot_write, output + " is the palette file: choose another output name"};
         for (std::size_t j = 0; j < i; ++j)
-            if (same_name(output, line.files[j].second))
+            if (same_output(output, line.files[j].second))
                 return Refusal{ExitStatus::cannot_write, output + " is named twice as an output"};
     }
     return std::nullopt;
@@ -77,11 +76,15 @@ int write_outputs(const pixraw::CommandLine& line, const std::vector<pixraw::Pic
             return fail(cannot_write(path));
         outputs.push_back(std::move(output));
     }
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        errno = 0;
-        if (!outputs[i]->commit())
-            return fail(cannot_write(line.files[i].second));
-    }
+    // All of them take their places together, or none does.
+    std::vector<pixhdr::OutputFile*> finished;
+    finished.reserve(outputs.size());
+    for (const auto& output : outputs)
+        finished.push_back(output.get());
+    std::size_t failed = 0;
+    errno = 0;
+    if (!pixhdr::OutputFile::commit_all(finished, failed))
+        return fail(cannot_write(line.files[failed].second));
     return static_cast<int>(ExitStatus::done);
 }
 

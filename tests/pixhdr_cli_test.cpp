@@ -269,25 +269,31 @@ TEST_F(PixhdrCli, PipeInput)
 
 // ---------------------------------------------------------------- whole or nothing
 
+// The longest name a folder holds: the temporary file's name must fit beside it too.
+const std::string longest_name = std::string(253, 'n') + ".h";
+
 // A signal in the middle of a conversion: the previous header stays, no temporary file.
 TEST_F(PixhdrCli, ASignalMidConversionLeavesThePreviousOutput)
 {
     const std::vector<std::uint8_t> raw = fixture::raw_file(fixture::patterned(300, 300, 256));
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM}) {
-        fixture::write_file(at("out.h"), {'o', 'l', 'd'});
-        Feed feed(at("pipe.raw"));
-        const Started pixhdr = start_program(PIXHDR_PATH, {"pipe.raw", "out.h"}, scratch_.work(), scratch_.root());
-        feed.write(raw, 0, raw.size() / 2);
-        // Its temporary file is there once the header's first part is written.
-        for (int wait = 0; wait < 500 && hidden_files(scratch_.work()).empty(); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
-        ::kill(pixhdr.pid, signal);
-        feed.close();
-        EXPECT_EQ(finish_program(pixhdr, scratch_.root()).status, 128 + signal) << strsignal(signal);
-        EXPECT_EQ(fixture::read_file(at("out.h")), "old") << strsignal(signal);
-        EXPECT_TRUE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
-        fs::remove(at("pipe.raw"));
+    // (SIGXFSZ is ignored: it stands for a write past the file-size limit, which then fails.)
+    for (const std::string& name : {std::string("out.h"), longest_name}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM}) {
+            fixture::write_file(at(name), {'o', 'l', 'd'});
+            Feed feed(at("pipe.raw"));
+            const Started pixhdr = start_program(PIXHDR_PATH, {"pipe.raw", name}, scratch_.work(), scratch_.root());
+            feed.write(raw, 0, raw.size() / 2);
+            // Its temporary file is there once the header's first part is written.
+            for (int wait = 0; wait < 500 && hidden_files(scratch_.work()).empty(); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_FALSE(hidden_files(scratch_.work()).empty()) << strsignal(signal) << ", " << name.size();
+            ::kill(pixhdr.pid, signal);
+            feed.close();
+            EXPECT_EQ(finish_program(pixhdr, scratch_.root()).status, 128 + signal) << strsignal(signal);
+            EXPECT_EQ(fixture::read_file(at(name)), "old") << strsignal(signal) << ", " << name.size();
+            EXPECT_TRUE(hidden_files(scratch_.work()).empty()) << strsignal(signal);
+            fs::remove(at("pipe.raw"));
+        }
     }
 }
 
@@ -320,14 +326,35 @@ TEST_F(PixhdrCli, ConcurrentRunsLeaveOneWholeHeader)
 TEST_F(PixhdrCli, InputEndingEarlyLeavesThePreviousOutput)
 {
     const std::vector<std::uint8_t> raw = fixture::raw_file(sample_picture());
-    fixture::write_file(at("out.h"), {'o', 'l', 'd'});
-    Feed feed(at("pipe.raw"));
-    const Started pixhdr = start_program(PIXHDR_PATH, {"pipe.raw", "out.h"}, scratch_.work(), scratch_.root());
-    feed.write(raw, 0, raw.size() - 1);
-    feed.close();
-    EXPECT_EQ(finish_program(pixhdr, scratch_.root()).status, 3);
-    EXPECT_EQ(fixture::read_file(at("out.h")), "old");
-    EXPECT_TRUE(hidden_files(scratch_.work()).empty());
+    for (const std::string& name : {std::string("out.h"), longest_name}) {
+        fixture::write_file(at(name), {'o', 'l', 'd'});
+        Feed feed(at("pipe.raw"));
+        const Started pixhdr = start_program(PIXHDR_PATH, {"pipe.raw", name}, scratch_.work(), scratch_.root());
+        feed.write(raw, 0, raw.size() - 1);
+        feed.close();
+        EXPECT_EQ(finish_program(pixhdr, scratch_.root()).status, 3) << name.size();
+        EXPECT_EQ(fixture::read_file(at(name)), "old") << name.size();
+        EXPECT_TRUE(hidden_files(scratch_.work()).empty());
+        fs::remove(at("pipe.raw"));
+    }
+}
+
+// A folder where no file can be made for want of space or of inodes: the output is
+// refused, not written in place, and keeps its old bytes.
+TEST_F(PixhdrCli, NoRoomForATemporaryFileLeavesTheOutputAlone)
+{
+    fixture::write_file(at("in.raw"), fixture::raw_file(fixture::patterned(300, 300, 256)));
+    fs::create_directory(at("full"));
+    // Two inodes: the folder and the old output. 64 KiB: less than the header.
+    const auto run = run_in_own_mounts(PIXHDR_PATH, {"in.raw", "full/out.h"},
+                                       "mount -t tmpfs -o size=64k,nr_inodes=2 tmpfs full && echo old > full/out.h",
+                                       "cat full/out.h > kept.txt; ls -A full > listing.txt", scratch_.work(),
+                                       scratch_.root());
+    if (!run)
+        GTEST_SKIP() << "no user namespaces here to mount a full folder in";
+    expect_failure(*run, 4, "Cannot open output file.\n");
+    EXPECT_EQ(fixture::read_file(at("kept.txt")), "old\n");
+    EXPECT_EQ(fixture::read_file(at("listing.txt")), "out.h\n");
 }
 
 // Through a symbolic link the file it names is replaced and the link stays; its permission

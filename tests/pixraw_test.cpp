@@ -318,7 +318,7 @@ TEST_F(Pixraw, ASignalLeavesThePreviousOutput)
     const auto written_temporary = [&] {
         for (const std::string& name : hidden_files(scratch_.work())) {
             std::error_code error;
-            if (name.starts_with(".a.raw.") && fs::file_size(at(name), error) == whole)
+            if (name.starts_with(".pixhdr-") && fs::file_size(at(name), error) == whole)
                 return true;
         }
         return false;

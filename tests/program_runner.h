@@ -196,7 +196,8 @@ inline Started start_program(const char* program, const std::vector<std::string>
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             report_and_exit(report[1], Step::output_files);
         if (options.file_size_limit) {
-            std::signal(SIGXFSZ, SIG_IGN);
+            // SIGXFSZ keeps its default action, which ends a program that does not see to it,
+            // as under a shell's ulimit -f.
             const rlimit limit{*options.file_size_limit, *options.file_size_limit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 report_and_exit(report[1], Step::file_size_limit);
@@ -260,4 +261,27 @@ inline RunResult run_program(const char* program, const std::vector<std::string>
                              const RunOptions& options = {})
 {
     return finish_program(start_program(program, args, folder, scratch, options), scratch);
+}
+
+// Mounts of the test's own: `program` runs in a user and mount namespace of its own, after
+// the shell commands `setup` have run there as its root (mounting a small tmpfs, binding a
+// file over another), and `after` once it has ended (to look at what those mounts hold
+// before they go). The run's status is the program's. Nothing where this machine allows no
+// user namespaces to an unprivileged process: the caller skips its test.
+inline std::optional<RunResult> run_in_own_mounts(const char* program, const std::vector<std::string>& args,
+                                                  const std::string& setup, const std::string& after,
+                                                  const std::filesystem::path& folder,
+                                                  const std::filesystem::path& scratch)
+{
+    const std::vector<std::string> unshare = {"--user", "--map-root-user", "--mount", "sh", "-c"};
+    std::vector<std::string> probe = unshare;
+    probe.insert(probe.end(), {"mount -t tmpfs tmpfs \"$0\"", folder.string()});
+    if (!std::filesystem::exists("/usr/bin/unshare") ||
+        run_program("/usr/bin/unshare", probe, folder, scratch).status != 0)
+        return std::nullopt;
+    std::vector<std::string> full = unshare;
+    full.push_back(setup + " || exit 125\n\"$0\" \"$@\"\nstatus=$?\n" + after + "\nexit $status");
+    full.push_back(program);
+    full.insert(full.end(), args.begin(), args.end());
+    return run_program("/usr/bin/unshare", full, folder, scratch);
 }
