@@ -47,8 +47,9 @@ function(pixview_dos_program target header program)
             ${PIXVIEW_DOS_PICTURE_LIMIT}
             -- ${CMAKE_CXX_COMPILER} ${PIXVIEW_DOS_FLAGS}
             -I "${PROJECT_SOURCE_DIR}/viewer" -I "${PROJECT_SOURCE_DIR}/common" -I "${header_folder}"
-            -nostdlib -static -no-pie -Wl,-T,${dos}/exe.ld -Wl,--build-id=none
-            -Wl,-Map,${program}.map
+            # -Xlinker, not -Wl,: a folder's name may hold a comma, where -Wl, would split it.
+            -nostdlib -static -no-pie -Xlinker -T -Xlinker "${dos}/exe.ld" -Xlinker --build-id=none
+            -Xlinker "-Map=${program}.map"
             "${dos}/startup.S" "${PIXVIEW_MAIN_SOURCE}" ${PIXVIEW_SEQUENCE_SOURCES} "${dos}/pc_dos.cpp"
     DEPENDS "${dos}/build_program.sh" "${dos}/startup.S" "${dos}/exe.ld" "${dos}/pc_dos.cpp"
             "${PIXVIEW_MAIN_SOURCE}" ${PIXVIEW_SEQUENCE_SOURCES} ${PIXVIEW_HEADERS} "${header}"
