@@ -9,6 +9,10 @@
 #   pixhdr_generate_header(<picture> <header path>)
 #     Only the rule that writes the header at <header path>; for custom targets and the like.
 #
+# The folders these functions write into are made when they are called, at configure time,
+# not by a command of the build for every picture; one named with a generator expression is
+# made by the build. The manual page pixhdr(1) describes them under CMAKE FUNCTIONS.
+#
 # <picture> is an HSI Raw file or a PNG, told apart by the file's first bytes each time the
 # header is made. A picture that cannot be converted stops the build with one line naming
 # it and the reason. The tools are the targets pixhdr::pixhdr and pixhdr::pixraw.
