@@ -9,6 +9,10 @@
 #   pixhdr_generate_header(<picture> <header path>)
 #     Only the rule that writes the header at <header path>; for custom targets and the like.
 #
+# The folders these functions write into are made when they are called, at configure time,
+# not by a command of the build for every picture; one named with a generator expression is
+# made by the build. The manual page pixhdr(1) describes them under CMAKE FUNCTIONS.
+#
 # <picture> is an HSI Raw file or a PNG, told apart by the file's first bytes each time the
 # header is made. A picture that cannot be converted stops the build with one line naming
 # it and the reason. The tools are the targets pixhdr::pixhdr and pixhdr::pixraw.
@@ -35,12 +39,25 @@
 set(_pixhdr_convert "${CMAKE_CURRENT_LIST_DIR}/pixhdr-convert.sh")
 set(_pixhdr_picture "${CMAKE_CURRENT_LIST_DIR}/pixhdr-picture.sh")
 
+# The folder an output goes into, made now, at configure time, so that the build runs no
+# command per picture to make it. A folder named with a generator expression is known only
+# at build time: <result> is then the command that makes it, for the output's rule.
+function(_pixhdr_make_folder folder result)
+  if(folder MATCHES "\\$<")
+    set(${result} COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}" PARENT_SCOPE)
+  else()
+    file(MAKE_DIRECTORY "${folder}")
+    set(${result} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The rule that makes <header> from <picture>, a PNG converted by pixraw with the options
 # that follow (and depending on the palette file they name) or an HSI Raw file as it is.
 # PNG or HSI Raw is decided when the header is made, from the picture as it is then.
 function(_pixhdr_convert_rule picture header)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "OPTIONS;DEPENDS")
   get_filename_component(folder "${header}" DIRECTORY)
+  _pixhdr_make_folder("${folder}" make_folder)
   set(pixraw "")
   set(tools pixhdr::pixhdr)
   if(TARGET pixhdr::pixraw)
@@ -50,7 +67,7 @@ function(_pixhdr_convert_rule picture header)
   add_custom_command(
     OUTPUT "${header}"
     BYPRODUCTS "${header}.raw"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
+    ${make_folder}
     COMMAND "${_pixhdr_convert}" $<TARGET_FILE:pixhdr::pixhdr> "${pixraw}" "${picture}" "${header}" ${arg_OPTIONS}
     DEPENDS "${picture}" ${arg_DEPENDS} ${tools} "${_pixhdr_convert}"
     COMMENT "Converting ${picture}"
@@ -143,9 +160,9 @@ function(pixhdr_add_palette group)
     message(FATAL_ERROR "pixhdr_add_palette(${group}): no pictures")
   endif()
   _pixhdr_pixraw_options(options palette_file arg)
+  file(MAKE_DIRECTORY "${folder}")
   add_custom_command(
     OUTPUT ${raws}
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
     COMMAND $<TARGET_FILE:pixhdr::pixraw> ${options} -- ${files}
     DEPENDS ${pictures} pixhdr::pixraw
     COMMENT "Reducing the pictures of ${group} to one palette"
@@ -186,9 +203,9 @@ function(pixhdr_add_picture target picture)
     endif()
     get_property(raws GLOBAL PROPERTY PIXHDR_GROUP_${arg_PALETTE}_RAWS)
     list(GET raws ${at} raw)
+    file(MAKE_DIRECTORY "${folder}")
     add_custom_command(
       OUTPUT "${header}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
       COMMAND $<TARGET_FILE:pixhdr::pixhdr> "${raw}" "${header}"
       DEPENDS "${raw}" pixhdr::pixhdr
       COMMENT "Converting ${picture}"
