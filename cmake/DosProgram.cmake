@@ -1,5 +1,6 @@
 # pixview_dos_program(): the viewer's main as a DOS MZ executable, built by the host g++ in
-# 16-bit mode with the startup code and linker script of viewer/dos, from a picture header.
+# 16-bit mode over the kit's DOS room (kit/dos: the PC services, the startup code and the
+# linker script), from a picture header.
 # Included once the compiler is known to build 16-bit code.
 
 set(dos_flags
@@ -39,20 +40,23 @@ function(pixview_dos_program target header program)
   endif()
   get_filename_component(header_folder "${header}" DIRECTORY)
   get_filename_component(program_folder "${program}" DIRECTORY)
-  set(dos "${PROJECT_SOURCE_DIR}/viewer/dos")
+  set(dos "${PROJECT_SOURCE_DIR}/kit/dos")
   add_custom_command(
     OUTPUT "${program}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${program_folder}"
-    COMMAND "${dos}/build_program.sh" "${header}" "${arg_PICTURE}" "${program}" ${required}
+    COMMAND "${PROJECT_SOURCE_DIR}/viewer/dos/build_program.sh" "${header}" "${arg_PICTURE}" "${program}" ${required}
             ${PIXVIEW_DOS_PICTURE_LIMIT}
             -- ${CMAKE_CXX_COMPILER} ${PIXVIEW_DOS_FLAGS}
-            -I "${PROJECT_SOURCE_DIR}/viewer" -I "${PROJECT_SOURCE_DIR}/common" -I "${header_folder}"
+            -I "${PROJECT_SOURCE_DIR}/viewer" -I "${PROJECT_SOURCE_DIR}/kit" -I "${PROJECT_SOURCE_DIR}/kit/include"
+            -I "${PROJECT_SOURCE_DIR}/common" -I "${header_folder}"
             # -Xlinker, not -Wl,: a folder's name may hold a comma, where -Wl, would split it.
             -nostdlib -static -no-pie -Xlinker -T -Xlinker "${dos}/exe.ld" -Xlinker --build-id=none
             -Xlinker "-Map=${program}.map"
-            "${dos}/startup.S" "${PIXVIEW_MAIN_SOURCE}" ${PIXVIEW_SEQUENCE_SOURCES} "${dos}/pc_dos.cpp"
-    DEPENDS "${dos}/build_program.sh" "${dos}/startup.S" "${dos}/exe.ld" "${dos}/pc_dos.cpp"
-            "${PIXVIEW_MAIN_SOURCE}" ${PIXVIEW_SEQUENCE_SOURCES} ${PIXVIEW_HEADERS} "${header}"
+            "${dos}/startup.S" "${PIXVIEW_MAIN_SOURCE}" ${PIXVIEW_SEQUENCE_SOURCES} "${PIXHDR_KIT_SOURCE}"
+            "${dos}/pc_dos.cpp"
+    DEPENDS "${PROJECT_SOURCE_DIR}/viewer/dos/build_program.sh" "${dos}/startup.S" "${dos}/exe.ld" "${dos}/pc_dos.cpp"
+            "${PIXVIEW_MAIN_SOURCE}" ${PIXVIEW_SEQUENCE_SOURCES} ${PIXVIEW_HEADERS} "${PIXHDR_KIT_SOURCE}"
+            ${PIXHDR_KIT_HEADERS} "${header}"
     COMMENT "Building the DOS program ${program}"
     VERBATIM)
   add_custom_target(${target} ${all} DEPENDS "${program}")

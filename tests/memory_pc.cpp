@@ -18,6 +18,7 @@ struct State {
     int polls = 0;
     int arrival_poll = -1;
     std::vector<std::uint8_t> arriving;
+    std::uint32_t ticks = 0;
 };
 State state;
 
@@ -87,10 +88,33 @@ bool key_waiting()
     return state.machine.key_waiting();
 }
 
+// Waits, as DOS does: polls until the scheduled keys come.
 uint8_t read_key()
 {
+    while (!state.machine.key_waiting())
+        key_waiting();
     state.calls.emplace_back("read_key");
     return state.machine.read_key();
+}
+
+// Logged as the stores it stands for.
+void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+{
+    const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
+    for (uint16_t i = 0; i < count; ++i)
+        if (pixels[i] != key)
+            video_ptr.store(static_cast<uint16_t>(to + i), pixels[i]);
+}
+
+void wait_retrace()
+{
+    state.calls.emplace_back("wait_retrace");
+}
+
+uint32_t timer_ticks()
+{
+    state.calls.emplace_back("timer_ticks");
+    return state.ticks++;
 }
 
 }  // namespace pc

@@ -5,11 +5,10 @@
 
 namespace pixview {
 
-Picture compiled_picture()
+pixhdr_picture compiled_picture()
 {
     // PICDATA's rows lie one after another; its plain chars are read as the bytes they are.
-    return {PICDATA_WIDTH, PICDATA_HEIGHT, PICDATA_COLORS, PALDATA,
-            reinterpret_cast<const unsigned char*>(&PICDATA[0][0])};
+    return {PICDATA_WIDTH, PICDATA_HEIGHT, PICDATA_COLORS, PALDATA, &PICDATA[0][0]};
 }
 
 }  // namespace pixview

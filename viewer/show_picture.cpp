@@ -1,37 +1,35 @@
 // pixview's display sequence: the picture centred on the 320 x 200 256-colour screen in its
-// own palette, until a key is pressed.
+// own palette, until a key is pressed. It is the kit's first user: a program of the kind
+// the kit is for.
 #include "show_picture.h"
+
+#include <pixhdr/vga.h>
 
 namespace pixview {
 
 namespace {
 
-void copy_picture(const Picture& picture)
+// Where a picture's first pixel lands on one axis: centred, so that one larger than the
+// screen lies off it on both sides and its middle shows.
+int centred_position(int picture_length, int screen_length)
 {
-    const Placement columns = centred(picture.width, vga::screen_width);
-    const Placement rows = centred(picture.height, vga::screen_height);
-    for (int r = 0; r < rows.length; ++r) {
-        const auto line = static_cast<uint16_t>((rows.screen_first + r) * vga::screen_width);
-        const unsigned char* source =
-            picture.pixels + static_cast<unsigned long>(rows.picture_first + r) * static_cast<unsigned long>(picture.width) +
-            columns.picture_first;
-        for (int c = 0; c < columns.length; ++c)
-            pc::video_ptr.store(static_cast<uint16_t>(line + columns.screen_first + c), source[c]);
-    }
+    const Placement placement = centred(picture_length, screen_length);
+    return placement.screen_first - placement.picture_first;
 }
 
 }  // namespace
 
-void show(const Picture& picture)
+void show(const pixhdr_picture& picture)
 {
-    const int colours_loaded = picture.colours < vga::dac_registers ? picture.colours : vga::dac_registers;
-    pc::set_video_mode(vga::mode_320x200x256);                                        // INT 10h AH=00h AL=13h
-    pc::load_dac_block(0, static_cast<uint16_t>(colours_loaded), picture.palette);    // INT 10h AX=1012h BX=0
-    copy_picture(picture);                                                            // stores into A000:offset
-    while (!pc::key_waiting()) {                                                      // INT 21h AH=0Bh
+    const int left = centred_position(picture.width, VGA_WIDTH);
+    const int top = centred_position(picture.height, VGA_HEIGHT);
+    vga_open();                                              // INT 10h AH=00h AL=13h
+    vga_set_palette(0, picture.colors, picture.palette);     // INT 10h AX=1012h BX=0
+    vga_draw(&picture, left, top);                           // stores into A000:offset
+    while (vga_key_waiting() == 0) {                         // INT 21h AH=0Bh
     }
-    pc::read_key();                                                                   // INT 21h AH=07h
-    pc::set_video_mode(vga::mode_80x25_text);                                         // INT 10h AH=00h AL=03h
+    vga_read_key();                                          // INT 21h AH=07h
+    vga_close();                                             // INT 10h AH=00h AL=03h
 }
 
 }  // namespace pixview

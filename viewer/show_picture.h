@@ -4,18 +4,9 @@
 // Kept free of the C++ standard library: the DOS build has none.
 #pragma once
 
-#include "pc_services.h"
+#include <pixhdr/picture.h>
 
 namespace pixview {
-
-// A palettised picture as the viewer shows it.
-struct Picture {
-    int width;
-    int height;
-    int colours;                   // palette entries; at most 256 are loaded into the DAC
-    const unsigned char* palette;  // colours * 3 bytes of 6-bit DAC values, red, green, blue
-    const unsigned char* pixels;   // width * height indices, rows top first
-};
 
 // Where a picture's extent lands on one screen axis: centred, and a picture larger than
 // the screen shows its middle.
@@ -32,11 +23,11 @@ constexpr Placement centred(int picture_length, int screen_length)
     return {0, (picture_length - screen_length) / 2, screen_length};
 }
 
-// Sets mode 13h, loads the palette, copies the pixels centred, waits for a key and sets
-// text mode again.
-void show(const Picture& picture);
+// Sets mode 13h, loads the palette (its first 256 colours), draws the picture centred,
+// waits for a key and sets text mode again.
+void show(const pixhdr_picture& picture);
 
 // The picture of the header this program is built with (picture.h, written by pixhdr).
-Picture compiled_picture();
+pixhdr_picture compiled_picture();
 
 }  // namespace pixview

@@ -22,7 +22,7 @@ struct LoadedPicture {
     std::vector<std::uint8_t> palette;  // colours * 3
     std::vector<std::uint8_t> pixels;   // width * height
 
-    pixview::Picture view() const;
+    pixhdr_picture view() const;
 };
 
 // `line` holds pixraw's options; they apply to a PNG only. A refusal names the file, with

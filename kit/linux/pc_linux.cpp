@@ -6,7 +6,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -84,6 +88,41 @@ uint8_t read_key()
     while (!key_waiting()) {
     }
     return machine.read_key();
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+{
+    const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
+    for (uint16_t i = 0; i < count; ++i)
+        if (pixels[i] != key)
+            machine.store(static_cast<uint16_t>(to + i), pixels[i]);
+}
+
+// The screen is shown at each retrace, 70 times a second in mode 13h, as a VGA scans it
+// out: a program that draws a frame and waits for the retrace sees it whole.
+void wait_retrace()
+{
+    using clock = std::chrono::steady_clock;
+    constexpr auto frame = std::chrono::nanoseconds(1'000'000'000 / 70);
+    const auto since_start = clock::now().time_since_epoch();
+    std::this_thread::sleep_for(frame - since_start % frame);
+    the_screen().present(machine);
+}
+
+// The BIOS counts 1193182 / 65536 ticks a second (about 18.2) from midnight.
+uint32_t timer_ticks()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::uint64_t seconds = static_cast<std::uint64_t>(local.tm_hour) * 3600 +
+                                  static_cast<std::uint64_t>(local.tm_min) * 60 + static_cast<std::uint64_t>(local.tm_sec);
+    const auto fraction =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() % 1'000'000;
+    const std::uint64_t micros = seconds * 1'000'000 + static_cast<std::uint64_t>(fraction);
+    return static_cast<uint32_t>(micros * 1193182 / 65536 / 1'000'000);
 }
 
 }  // namespace pc

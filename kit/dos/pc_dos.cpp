@@ -66,6 +66,49 @@ uint8_t read_key()
     return static_cast<uint8_t>(dos_call(0x0700) & 0xFF);  // AH = 07h: AL = the character
 }
 
+// The pixels lie in the data segment, where a near pointer reaches them.
+void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+{
+    const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
+    for (uint16_t i = 0; i < count; ++i)
+        if (pixels[i] != key)
+            video_ptr.store(static_cast<uint16_t>(to + i), pixels[i]);
+}
+
+void wait_retrace()
+{
+    constexpr uint16_t input_status = 0x3DA;
+    constexpr uint8_t retrace = 0x08;
+    const auto status = [] {
+        uint8_t value = 0;
+        asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(input_status));
+        return value;
+    };
+    while ((status() & retrace) != 0) {  // the end of a retrace already under way
+    }
+    while ((status() & retrace) == 0) {
+    }
+}
+
+// The BIOS data area's dword at 0040:006Ch, read with interrupts off so that the timer's
+// interrupt cannot change it between its two halves.
+uint32_t timer_ticks()
+{
+    uint32_t ticks = 0;
+    asm volatile("pushw %%es\n\t"
+                 "movw $0x40, %%ax\n\t"
+                 "movw %%ax, %%es\n\t"
+                 "pushfw\n\t"
+                 "cli\n\t"
+                 "movl %%es:0x6C, %0\n\t"
+                 "popfw\n\t"
+                 "popw %%es"
+                 : "=r"(ticks)
+                 :
+                 : "ax", "memory");
+    return ticks;
+}
+
 }  // namespace pc
 
 // g++ may turn loops and copies into calls of these even in freestanding code.

@@ -133,7 +133,7 @@ Loaded load(const std::string& path, const pixraw::CommandLine& line)
 
 }  // namespace
 
-pixview::Picture LoadedPicture::view() const
+pixhdr_picture LoadedPicture::view() const
 {
     return {width, height, colours, palette.data(), pixels.data()};
 }

@@ -1,0 +1,29 @@
+/* pixhdr/picture.h: a picture as pixhdr_add_picture compiles it into a program.
+
+   Usable from C and C++. A picture named "title" comes with title.h, which declares
+   `extern const struct pixhdr_picture title_picture;` beside title_PALDATA and the
+   TITLE_WIDTH, TITLE_HEIGHT and TITLE_COLORS macros. Programs read the fields below; the
+   pixels are drawn by the functions of <pixhdr/vga.h>. */
+#ifndef PIXHDR_PICTURE_H
+#define PIXHDR_PICTURE_H
+
+struct pixhdr_picture {
+    int width;                    /* pixels to a row */
+    int height;                   /* rows */
+    int colors;                   /* palette entries */
+    const unsigned char *palette; /* colors red, green, blue triples of 6-bit DAC values */
+    /* Where the pixels are, for the library alone: on Linux their rows, top first; in a
+       DOS program a place of their own outside the data segment, which a pointer of the
+       program cannot reach. */
+    const void *pixel_place;
+};
+
+/* In a DOS program each picture's pixels lie in a section of their own, which the kit's
+   linker script places outside the 64 KiB data segment on a paragraph. */
+#if defined(PIXHDR_DOS)
+#define PIXHDR_PIXELS __attribute__((section(".pixhdr.pixels"), aligned(16)))
+#else
+#define PIXHDR_PIXELS
+#endif
+
+#endif
