@@ -9,7 +9,19 @@ foreach(program pixraw pixview)
     list(APPEND installed_programs ${program})
   endif()
 endforeach()
-install(TARGETS ${installed_programs} EXPORT pixhdrTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${installed_programs} pixhdr_kit_headers EXPORT pixhdrTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY kit/include/pixhdr DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The kit on Linux, pixhdr::vga: its library and the static libraries it is made of (the
+# emulated PC, its window and terminal), in an export set of their own, which the package
+# loads where the build is not for DOS.
+if(TARGET pixhdr_vga)
+  set_target_properties(pixhdr_vga PROPERTIES EXPORT_NAME vga)
+  set_target_properties(vga PROPERTIES EXPORT_NAME vga_facts)  # common/vga.h and the BIOS palette
+  install(TARGETS pixhdr_vga linux_window linux_terminal linux_screen emulated_pc pc_services vga ending_signals
+          EXPORT pixhdrVgaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/pixhdr)
+  install(EXPORT pixhdrVgaTargets NAMESPACE pixhdr:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)
+endif()
 install(FILES man/pixhdr.1 man/pixraw.1 man/pixview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)

@@ -123,7 +123,7 @@ function(_pixhdr_check_name kind name)
 endfunction()
 
 # The named sources of a picture: <name>.c (or .cpp where C is not enabled) and <name>.h.
-function(_pixhdr_named_sources header name folder only source_result)
+function(_pixhdr_named_sources header name folder only group source_result)
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(extension cpp)
   if("C" IN_LIST languages)
@@ -133,7 +133,7 @@ function(_pixhdr_named_sources header name folder only source_result)
   add_custom_command(
     OUTPUT "${source}"
     BYPRODUCTS "${folder}/${name}.h"
-    COMMAND "${_pixhdr_picture}" "${header}" ${name} "${source}" "${folder}/${name}.h" ${only}
+    COMMAND "${_pixhdr_picture}" "${header}" ${name} "${source}" "${folder}/${name}.h" ${only} ${group}
     DEPENDS "${header}" "${_pixhdr_picture}"
     COMMENT "Naming the picture ${name}"
     VERBATIM)
@@ -173,7 +173,7 @@ function(pixhdr_add_palette group)
     COMMAND $<TARGET_FILE:pixhdr::pixhdr> "${first}" "${folder}/${group}_palette.h"
     DEPENDS "${first}" pixhdr::pixhdr
     VERBATIM)
-  _pixhdr_named_sources("${folder}/${group}_palette.h" ${group} "${folder}" palette source)
+  _pixhdr_named_sources("${folder}/${group}_palette.h" ${group} "${folder}" palette "" source)
   set_property(GLOBAL PROPERTY PIXHDR_GROUP_${group}_PICTURES "${pictures}")
   set_property(GLOBAL PROPERTY PIXHDR_GROUP_${group}_RAWS "${raws}")
   set_property(GLOBAL PROPERTY PIXHDR_GROUP_${group}_SOURCE "${source}")
@@ -223,7 +223,15 @@ function(pixhdr_add_picture target picture)
     _pixhdr_pixraw_options(options palette_file arg)
     _pixhdr_convert_rule("${picture}" "${header}" OPTIONS ${options} DEPENDS ${palette_file})
   endif()
-  _pixhdr_named_sources("${header}" ${arg_NAME} "${folder}" "" source)
+  set(only "")
+  set(group "")
+  if(DEFINED arg_PALETTE AND group_pictures)
+    set(only member)
+    set(group ${arg_PALETTE})
+  endif()
+  _pixhdr_named_sources("${header}" ${arg_NAME} "${folder}" "${only}" "${group}" source)
   target_sources(${target} PRIVATE "${source}")
   target_include_directories(${target} PRIVATE "${folder}")
+  # <pixhdr/picture.h>, for the picture's struct pixhdr_picture.
+  target_link_libraries(${target} PRIVATE pixhdr::picture)
 endfunction()

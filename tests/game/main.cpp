@@ -5,6 +5,8 @@
 #include "sprites.h"
 #include "title.h"
 
+#include <pixhdr/vga.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -50,11 +52,28 @@ int check_hero()
     return wrong != 0;
 }
 
+// What the kit draws: each picture's struct names its size, colours, palette and pixels; the
+// pictures of a group share the group's one palette.
+int check_pictures()
+{
+    int wrong = title_picture.width != TITLE_WIDTH || title_picture.height != TITLE_HEIGHT ||
+                title_picture.colors != TITLE_COLORS || title_picture.palette != title_PALDATA ||
+                title_picture.pixel_place != &title_PICDATA[0][0];
+    wrong += hero_picture.palette != sprites_PALDATA || hero_picture.colors != SPRITES_COLORS;
+    wrong += &hero_PALDATA[0] != &sprites_PALDATA[0];
+    // The kit links: its functions are there to be called (volatile: kept by the compiler).
+    void (*volatile draw)(const pixhdr_picture*, int, int) = vga_draw;
+    wrong += draw == nullptr;
+    if (wrong != 0)
+        std::printf("the pictures' structs: %d fields differ\n", wrong);
+    return wrong != 0;
+}
+
 }  // namespace
 
 int main(int argc, char**)
 {
-    const int failed = check_title() + check_hero() + check_level(argc > 1 ? 1 : 0);
+    const int failed = check_title() + check_hero() + check_level(argc > 1 ? 1 : 0) + check_pictures();
     std::printf(failed == 0 ? "all pictures as drawn\n" : "%d pictures wrong\n", failed);
     return failed == 0 ? 0 : 1;
 }
