@@ -13,6 +13,7 @@
 // screen like a click (x11_errors.h).
 #include "dos_keys.h"
 #include "emulated_pc.h"
+#include "scoped_environment.h"
 #include "screen.h"
 #include "x11_errors.h"
 
@@ -76,6 +77,20 @@ bool choose_video_drivers(std::string& why_not)
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return true;
+}
+
+// SDL's video, started with what the libraries under it read from the environment set for a
+// viewer that reads keys and never text. Only while SDL starts: the program's environment is
+// as it was afterwards.
+int init_video()
+{
+    // Xlib's own input method, which SDL's X11 driver opens for text input, reads the whole
+    // table of compose sequences of the user's locale (or ~/.XCompose) as it opens: half a
+    // megabyte of text in a UTF-8 locale, a quarter of the time to the picture. SDL takes the
+    // keys of its key events from the keyboard map whatever that table holds, so an empty one
+    // serves.
+    const ScopedVariable empty_compose_table("XCOMPOSEFILE", "/dev/null");
+    return SDL_Init(SDL_INIT_VIDEO);
 }
 
 std::optional<dos_keys::Key> named_key(SDL_Keycode key)
@@ -244,7 +259,7 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
     if (!choose_video_drivers(why_not))
         return nullptr;
     x11_errors::take_over();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (init_video() != 0) {
         why_not = std::string("no display: ") + SDL_GetError();
         if (const char* name = std::getenv("DISPLAY"); name != nullptr && *name != '\0')
             why_not += " (cannot reach the X display " + std::string(name) + ")";
