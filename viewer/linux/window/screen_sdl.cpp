@@ -90,6 +90,10 @@ int init_video()
     // keys of its key events from the keyboard map whatever that table holds, so an empty one
     // serves.
     const ScopedVariable empty_compose_table("XCOMPOSEFILE", "/dev/null");
+    // SDL switches to the user's locale to open that input method, so that Xlib reads the
+    // files of two locales (the program itself never leaves the C locale); the locale would
+    // only change the input method's text.
+    const ScopedVariable c_locale("LC_ALL", "C");
     return SDL_Init(SDL_INIT_VIDEO);
 }
 
