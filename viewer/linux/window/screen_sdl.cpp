@@ -185,6 +185,12 @@ public:
             SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
         needs_present_ = false;
+        // Once the first frame is there: SDL asks the server for the window's size hints and
+        // puts the window in place again, round trips that would only delay the picture.
+        if (!minimum_size_set_) {
+            SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
+            minimum_size_set_ = true;
+        }
     }
 
     void wait_for_input(emulated_pc::Machine& machine) override
@@ -254,6 +260,7 @@ private:
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
     bool needs_present_ = true;
+    bool minimum_size_set_ = false;
 };
 
 }  // namespace
@@ -302,7 +309,6 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
 
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         x11_errors::watch_connection(window);
-    SDL_SetWindowMinimumSize(window, logical_width, logical_height);
     SDL_RenderSetLogicalSize(renderer, logical_width, logical_height);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     // On the texture itself: the SDL_RENDER_SCALE_QUALITY hint would be overridden by the
