@@ -18,7 +18,7 @@ import tempfile
 import time
 
 from screen_support import (Failure, Session, bad_pictures, check, compare_window, expected_from_pixraw,
-                            expected_screen, gradient_png, run_cases, wait_for_exit)
+                            expected_screen, gradient_png, run_cases, wait_for, wait_for_exit)
 
 
 def show_picture(session, pixview, screen, screenshot_path=None, arguments=()):
@@ -98,6 +98,29 @@ def case_sigterm_ends(args, screen):
         process, _, _ = show_picture(session, args.pixview, screen)
         process.send_signal(signal.SIGTERM)
         check_ended_well(process, "SIGTERM")
+
+
+def case_resized_window_keeps_the_whole_picture(args, screen):
+    with Session() as session:
+        process, window, _ = show_picture(session, args.pixview, screen)
+        hints = session.run("xwininfo", "-size", "-id", window).stdout.decode()
+        check("minimum size: 320 by 240" in hints, "the window's size hints: %r" % hints)
+        # No window manager holds the window to its hints: xdotool sizes it directly, to a
+        # shape that takes the screen at twice its size with bars on all four sides.
+        session.run("xdotool", "windowsize", window, "700", "500")
+        problem = ["not resized"]
+
+        def shows_it():
+            shot = session.run("xwd", "-silent", "-id", window)
+            problem[0] = compare_window(shot.stdout, screen) if shot.returncode == 0 else "no screenshot"
+            return problem[0] is None
+
+        try:
+            wait_for(shows_it, 5, "the whole picture at 700 x 500")
+        except Failure as failure:
+            raise Failure("%s: %s" % (failure, problem[0]))
+        press(session, window, "space")
+        check_ended_well(process, "a key")
 
 
 def case_close_window_ends(args, screen):

@@ -13,6 +13,7 @@
 // screen like a click (x11_errors.h).
 #include "dos_keys.h"
 #include "emulated_pc.h"
+#include "scoped_environment.h"
 #include "screen.h"
 #include "x11_errors.h"
 
@@ -76,6 +77,24 @@ bool choose_video_drivers(std::string& why_not)
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return true;
+}
+
+// SDL's video, started with what the libraries under it read from the environment set for a
+// viewer that reads keys and never text. Only while SDL starts: the program's environment is
+// as it was afterwards.
+int init_video()
+{
+    // Xlib's own input method, which SDL's X11 driver opens for text input, reads the whole
+    // table of compose sequences of the user's locale (or ~/.XCompose) as it opens: half a
+    // megabyte of text in a UTF-8 locale, a quarter of the time to the picture. SDL takes the
+    // keys of its key events from the keyboard map whatever that table holds, so an empty one
+    // serves.
+    const ScopedVariable empty_compose_table("XCOMPOSEFILE", "/dev/null");
+    // SDL switches to the user's locale to open that input method, so that Xlib reads the
+    // files of two locales (the program itself never leaves the C locale); the locale would
+    // only change the input method's text.
+    const ScopedVariable c_locale("LC_ALL", "C");
+    return SDL_Init(SDL_INIT_VIDEO);
 }
 
 std::optional<dos_keys::Key> named_key(SDL_Keycode key)
@@ -166,6 +185,12 @@ public:
             SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
         needs_present_ = false;
+        // Once the first frame is there: SDL asks the server for the window's size hints and
+        // puts the window in place again, round trips that would only delay the picture.
+        if (!minimum_size_set_) {
+            SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
+            minimum_size_set_ = true;
+        }
     }
 
     void wait_for_input(emulated_pc::Machine& machine) override
@@ -235,6 +260,7 @@ private:
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
     bool needs_present_ = true;
+    bool minimum_size_set_ = false;
 };
 
 }  // namespace
@@ -244,7 +270,7 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
     if (!choose_video_drivers(why_not))
         return nullptr;
     x11_errors::take_over();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (init_video() != 0) {
         why_not = std::string("no display: ") + SDL_GetError();
         if (const char* name = std::getenv("DISPLAY"); name != nullptr && *name != '\0')
             why_not += " (cannot reach the X display " + std::string(name) + ")";
@@ -283,7 +309,6 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
 
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         x11_errors::watch_connection(window);
-    SDL_SetWindowMinimumSize(window, logical_width, logical_height);
     SDL_RenderSetLogicalSize(renderer, logical_width, logical_height);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     // On the texture itself: the SDL_RENDER_SCALE_QUALITY hint would be overridden by the
