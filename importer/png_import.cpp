@@ -276,6 +276,12 @@ pixhdr::Refusable<Source> import_png(std::FILE* in, const std::string& name)
         return refused(name, "there is not enough memory to read it");
     }
     png_set_sig_bytes(reader.png, static_cast<int>(signature.size()));
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // The fuzz build only: a mutated chunk keeps its old checksums, and libpng would refuse
+    // it on them before the decoder, or any of pixraw, saw what the mutation did.
+    png_set_crc_action(reader.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    static_cast<void>(png_set_option(reader.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON));
+#endif
     // A chunk's length comes from the file, and libpng allocates what a text, profile or
     // palette-suggestion chunk claims (gigabytes, in a few bytes of file). pixraw needs none
     // of them: they are skipped unread, like chunks libpng does not know.

@@ -4,11 +4,11 @@
 //
 // The terminal is put back as it was on every way out: a key, Ctrl+C, or any signal whose
 // default action ends the program, a crash included. The signal handlers do only what is
-// safe there, then let the signal take its default course. So is it while the program is
-// stopped (SIGTSTP: the shell gets its own terminal back), and set up again, the whole frame
-// redrawn, when it goes on (SIGCONT). Ctrl+Z is no stop here: in raw mode it is a key, which
-// DOS programs read as byte 1Ah. A terminal that cannot place the cursor (TERM unset, empty
-// or "dumb") is refused before anything is changed.
+// safe there, then let the signal take its default course. It is put back too while the
+// program is stopped (SIGTSTP), so that the shell has its terminal as it was, and set up
+// again, the whole frame redrawn, when the program goes on (SIGCONT). Ctrl+Z stops nothing:
+// in raw mode it is a key, which DOS programs read as byte 1Ah. A terminal that cannot place
+// the cursor (TERM unset, empty or "dumb") is refused before anything is changed.
 #include "ending_signals.h"
 #include "screen.h"
 #include "terminal_keys.h"
