@@ -341,6 +341,8 @@ CASES = {
     "arrow_key_ends": (key_ends("Up", "an arrow key"), "truecolor", (YELLOW, BLACK)),
     "escape_ends": (key_ends("Escape", "Escape"), "truecolor", (YELLOW, BLACK)),
     "ctrl_c_ends": (key_ends("C-c", "Ctrl+C"), "truecolor", (YELLOW, BLACK)),
+    # A key, byte 1Ah, as DOS reads it; no stop: raw mode sends no SIGTSTP for it.
+    "ctrl_z_is_a_key": (key_ends("C-z", "Ctrl+Z"), "truecolor", (YELLOW, BLACK)),
     "shift_tab_ends": (key_ends("BTab", "Shift+Tab"), "truecolor", (YELLOW, BLACK)),
     "unknown_key_ends": (key_ends("\x1b[25~", "a key with no DOS code"), "truecolor", (YELLOW, BLACK)),
     "xterm_256_colours": (key_ends("x", "a key"), "", (XTERM_YELLOW, XTERM_BLACK)),
