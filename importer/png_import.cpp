@@ -71,14 +71,6 @@ bool set_transformations(Reader& reader, bool indexed, bool deep)
     return true;
 }
 
-bool read_image(Reader& reader, png_bytepp rows)
-{
-    if (setjmp(png_jmpbuf(reader.png)))
-        return false;
-    png_read_image(reader.png, rows);
-    return true;
-}
-
 bool read_row(Reader& reader, png_bytep row)
 {
     if (setjmp(png_jmpbuf(reader.png)))
@@ -113,8 +105,39 @@ void append_row(const std::uint8_t* row, std::size_t row_bytes, bool deep, std::
     }
 }
 
+// An interlaced picture's rows. Each of its seven passes brings some pixels of rows all over
+// the picture, which libpng adds to what the earlier passes left in them, so every row is
+// kept to the end. A row is set aside only when the first pass with pixels in it reaches it,
+// just before libpng decodes that row's part: as for a picture that is not interlaced,
+// memory grows with the data that is there, not with what the header claims (a few bytes
+// that claim 4096 x 4096 pixels are refused at the first row, not after 64 MiB were set aside
+// for the whole picture). Each row goes onto the samples, and is given back, once all passes
+// are read.
+bool read_interlaced(Reader& reader, std::size_t row_bytes, png_uint_32 height, bool deep,
+                     std::vector<std::uint8_t>& samples)
+{
+    std::vector<std::vector<std::uint8_t>> rows(height);
+    for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            std::vector<std::uint8_t>& row = rows[y];
+            const bool in_pass = PNG_ROW_IN_INTERLACE_PASS(y, pass) != 0;
+            if (in_pass && row.empty())
+                row.resize(row_bytes);
+            // libpng leaves a row that has no pixels in this pass untouched.
+            if (!read_row(reader, in_pass ? row.data() : nullptr))
+                return false;
+        }
+    }
+    samples.reserve(deep ? row_bytes / 2 * height : row_bytes * height);
+    for (std::vector<std::uint8_t>& row : rows) {
+        append_row(row.data(), row_bytes, deep, samples);
+        std::vector<std::uint8_t>().swap(row);
+    }
+    return true;
+}
+
 // The rows, each added as it is decoded, so that memory grows with the data that is there,
-// not with what the header claims; an interlaced picture comes whole, as its passes need.
+// not with what the header claims.
 bool read_samples(Reader& reader, std::size_t row_bytes, png_uint_32 height, bool deep,
                   std::vector<std::uint8_t>& samples)
 {
@@ -125,15 +148,8 @@ bool read_samples(Reader& reader, std::size_t row_bytes, png_uint_32 height, boo
                 return false;
             append_row(row.data(), row_bytes, deep, samples);
         }
-    } else {
-        std::vector<std::uint8_t> image(row_bytes * height);
-        std::vector<png_bytep> rows(height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = image.data() + y * row_bytes;
-        if (!read_image(reader, rows.data()))
-            return false;
-        for (png_uint_32 y = 0; y < height; ++y)
-            append_row(rows[y], row_bytes, deep, samples);
+    } else if (!read_interlaced(reader, row_bytes, height, deep, samples)) {
+        return false;
     }
     return read_end(reader);
 }
@@ -260,6 +276,12 @@ pixhdr::Refusable<Source> import_png(std::FILE* in, const std::string& name)
         return refused(name, "there is not enough memory to read it");
     }
     png_set_sig_bytes(reader.png, static_cast<int>(signature.size()));
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // The fuzz build only: a mutated chunk keeps its old checksums, and libpng would refuse
+    // it on them before the decoder, or any of pixraw, saw what the mutation did.
+    png_set_crc_action(reader.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    static_cast<void>(png_set_option(reader.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON));
+#endif
     // A chunk's length comes from the file, and libpng allocates what a text, profile or
     // palette-suggestion chunk claims (gigabytes, in a few bytes of file). pixraw needs none
     // of them: they are skipped unread, like chunks libpng does not know.

@@ -340,4 +340,33 @@ TEST_F(Pixraw, ASignalLeavesThePreviousOutput)
     }
 }
 
+// An interlaced picture's passes each bring pixels from all over it, yet a header that claims
+// 4096 x 4096 pixels over a few bytes of data gets nothing set aside for the whole picture
+// (64 MiB of RGBA): pixraw's peak memory, from wait4(2), stays within 8 MiB of what it takes
+// for a claim of 1 x 1.
+TEST_F(Pixraw, AnInterlacedClaimIsNotAllocatedBeforeItsRowsCome)
+{
+    const auto peak_kib = [this](std::uint32_t side) {
+        std::vector<std::uint8_t> png = claiming_png(side, side);
+        png[28] = 1;  // the header's interlace method: Adam7
+        const auto crc = static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17));
+        for (std::size_t i = 0; i < 4; ++i)
+            png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        fixture::write_file(at("claim.png"), png);
+        const pid_t pid = start_program(PIXRAW_PATH, {"claim.png", "out.raw"}, scratch_.work(), scratch_.root());
+        int status = 0;
+        rusage usage{};
+        EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << side;
+        const std::string err = fixture::read_file(scratch_.root() / "stderr");
+        EXPECT_TRUE(err.starts_with("pixraw: claim.png: it is damaged (")) << err;
+        EXPECT_FALSE(fs::exists(at("out.raw")));
+        return usage.ru_maxrss;  // KiB
+    };
+    const long one_pixel = peak_kib(1);
+    const long claimed = peak_kib(4096);
+    EXPECT_LT(claimed - one_pixel, 8 * 1024) << "peak " << claimed << " KiB for 4096 x 4096, " << one_pixel
+                                             << " KiB for 1 x 1";
+}
+
 }  // namespace

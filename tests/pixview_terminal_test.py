@@ -250,6 +250,73 @@ def reads_a_png_from_a_pipe(args, scratch):
                       before="cat %s > %s & " % (png, pipe))
 
 
+# A shell's job control and nothing more (no terminal modes of its own, which would hide
+# pixview's): the command runs as the terminal's foreground process group; when it stops,
+# the terminal comes back here, and a line "fg" gives it back and continues the command.
+JOB_SHELL = r"""
+import os, signal, sys
+pid_file, command = sys.argv[1], sys.argv[2:]
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+ready, go = os.pipe()
+child = os.fork()
+if child == 0:
+    os.setpgid(0, 0)
+    os.close(go)
+    os.read(ready, 1)  # until the terminal is its group's
+    for number in (signal.SIGTTOU, signal.SIGPIPE):
+        signal.signal(number, signal.SIG_DFL)
+    os.execvp(command[0], command)
+os.setpgid(child, child)
+os.tcsetpgrp(0, child)
+os.close(go)
+open(pid_file, "w").write(str(child))
+while True:
+    status = os.waitpid(child, os.WUNTRACED)[1]
+    if not os.WIFSTOPPED(status):
+        code = os.waitstatus_to_exitcode(status)
+        sys.exit(code if code >= 0 else 128 - code)
+    os.tcsetpgrp(0, os.getpgrp())
+    while True:
+        sys.stdout.write("stopped, fg? ")
+        sys.stdout.flush()
+        if sys.stdin.readline().strip() == "fg":
+            break
+    os.tcsetpgrp(0, child)
+    os.killpg(child, signal.SIGCONT)
+"""
+
+
+def stop_and_continue_redraw(args, scratch):
+    # Stopped (SIGTSTP), pixview gives the shell its terminal as it was; continued (SIGCONT),
+    # it is back in raw mode on the alternate screen with the whole frame drawn again.
+    shell, pid_file, modes = (os.path.join(scratch, name) for name in ("job_shell.py", "pid", "modes"))
+    with open(shell, "w") as out:
+        out.write(JOB_SHELL)
+    pane = Pane("stty -g > %s; %s %s %s env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s"
+                % (modes, sys.executable, shell, pid_file, args.pixview), scratch)
+    try:
+        check_picture(pane, YELLOW, BLACK)
+        os.kill(int(open(pid_file).read()), signal.SIGTSTP)
+        wait_for(lambda: "stopped, fg?" in pane.tmux("capture-pane", "-p"), 5, "pixview stopped")
+        text = pane.tmux("capture-pane", "-p", "-e")
+        check(pane.flag("alternate_on") == "0", "stopped, the pane is still on the alternate screen")
+        check(pane.flag("cursor_flag") == "1", "stopped, the cursor is still hidden")
+        check(MARKER in text and UPPER_HALF_BLOCK not in text, "stopped, the user's screen is not back")
+        tty = pane.flag("pane_tty")
+        stopped_modes = subprocess.run(["stty", "-F", tty, "-g"], capture_output=True, text=True, timeout=10).stdout
+        check(stopped_modes == open(modes).read(), "stopped, the terminal's modes are %r, not the shell's %r" % (
+            stopped_modes.strip(), open(modes).read().strip()))
+
+        pane.tmux("send-keys", "fg", "Enter")
+        check_picture(pane, YELLOW, BLACK)
+        check(pane.flag("alternate_on") == "1" and pane.flag("cursor_flag") == "0",
+              "continued, the alternate screen is not back with the cursor hidden")
+        pane.tmux("send-keys", "x")
+        check(check_restored(pane) == 0, "non-zero status after a key")
+    finally:
+        pane.close()
+
+
 def refuses_bad_pictures_leaving_the_terminal(args, scratch):
     for name, arguments, status, words in bad_pictures(scratch, os.path.abspath(args.raw)):
         folder = os.path.join(scratch, name)
@@ -274,6 +341,8 @@ CASES = {
     "arrow_key_ends": (key_ends("Up", "an arrow key"), "truecolor", (YELLOW, BLACK)),
     "escape_ends": (key_ends("Escape", "Escape"), "truecolor", (YELLOW, BLACK)),
     "ctrl_c_ends": (key_ends("C-c", "Ctrl+C"), "truecolor", (YELLOW, BLACK)),
+    # A key, byte 1Ah, as DOS reads it; no stop: raw mode sends no SIGTSTP for it.
+    "ctrl_z_is_a_key": (key_ends("C-z", "Ctrl+Z"), "truecolor", (YELLOW, BLACK)),
     "shift_tab_ends": (key_ends("BTab", "Shift+Tab"), "truecolor", (YELLOW, BLACK)),
     "unknown_key_ends": (key_ends("\x1b[25~", "a key with no DOS code"), "truecolor", (YELLOW, BLACK)),
     "xterm_256_colours": (key_ends("x", "a key"), "", (XTERM_YELLOW, XTERM_BLACK)),
@@ -294,6 +363,7 @@ OWN_CASES = {
     "shows_a_named_png_as_pixraw_converts_it": shows_a_named_png_as_pixraw_converts_it,
     "reads_a_png_from_a_pipe": reads_a_png_from_a_pipe,
     "refuses_bad_pictures_leaving_the_terminal": refuses_bad_pictures_leaving_the_terminal,
+    "stop_and_continue_redraw": stop_and_continue_redraw,
 }
 
 

@@ -4,8 +4,11 @@
 //
 // The terminal is put back as it was on every way out: a key, Ctrl+C, or any signal whose
 // default action ends the program, a crash included. The signal handlers do only what is
-// safe there, then let the signal take its default course. A terminal that cannot place the
-// cursor (TERM unset, empty or "dumb") is refused before anything is changed.
+// safe there, then let the signal take its default course. It is put back too while the
+// program is stopped (SIGTSTP), so that the shell has its terminal as it was, and set up
+// again, the whole frame redrawn, when the program goes on (SIGCONT). Ctrl+Z stops nothing:
+// in raw mode it is a key, which DOS programs read as byte 1Ah. A terminal that cannot place
+// the cursor (TERM unset, empty or "dumb") is refused before anything is changed.
 #include "ending_signals.h"
 #include "screen.h"
 #include "terminal_keys.h"
@@ -35,16 +38,21 @@ constexpr int escape_wait_ms = 50;
 constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-// What the signal handlers need to put the terminal back; set once the terminal is changed.
+// What the signal handlers need to put the terminal back and set it up again; set once the
+// terminal is changed.
 int output_fd = STDOUT_FILENO;
 int input_fd = -1;
 termios saved_mode{};
-volatile std::sig_atomic_t terminal_changed = 0;
-volatile std::sig_atomic_t resized = 0;
+termios raw_mode{};
+volatile std::sig_atomic_t terminal_changed = 0;  // raw mode and the alternate screen are on
+volatile std::sig_atomic_t screen_open = 0;       // until the screen ends: a SIGCONT sets it up again
+volatile std::sig_atomic_t continued = 0;         // a SIGCONT came since the last SIGTSTP
+volatile std::sig_atomic_t redraw_all = 0;        // resized, or shown again after a stop
 
 using pixhdr::ending_signals;
 // Signals the parent told us to ignore (nohup) stay ignored.
 bool ignored[NSIG] = {};
+bool ignored_stop = false;  // SIGTSTP
 
 // Async-signal-safe: write(2) and poll(2). A terminal may take text in parts, or be
 // non-blocking and take none for a while: the rest waits until it can be written.
@@ -84,7 +92,51 @@ void on_ending_signal(int signal)
     static_cast<void>(std::raise(signal));
 }
 
-void on_resize(int /*signal*/) { resized = 1; }
+// Async-signal-safe: only tcsetattr(3) and write(2). Nothing is flushed: keys typed since
+// are the program's.
+void set_up_terminal()
+{
+    ::tcsetattr(input_fd, TCSANOW, &raw_mode);
+    terminal_changed = 1;
+    write_all(output_fd, enter_screen, sizeof enter_screen - 1);
+    redraw_all = 1;
+}
+
+void on_continue(int /*signal*/)
+{
+    const int saved_errno = errno;
+    if (screen_open != 0)
+        set_up_terminal();  // the shell may have changed the terminal while we were stopped
+    continued = 1;
+    errno = saved_errno;
+}
+
+// The terminal as it was, then the stop the signal asks for, by its default action. Once
+// going on, the terminal is set up again: by on_continue(), which runs before the default
+// action returns here, or here when no SIGCONT came because the stop did not happen (the
+// kernel ignores SIGTSTP in a process group that no shell watches, which could never go on).
+void on_stop(int signal)
+{
+    const int saved_errno = errno;
+    restore_terminal();
+    continued = 0;
+    struct sigaction action {};
+    struct sigaction ours {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    ::sigaction(signal, &action, &ours);
+    static_cast<void>(std::raise(signal));
+    sigset_t stop{};
+    sigemptyset(&stop);
+    sigaddset(&stop, signal);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here, until a SIGCONT
+    ::sigaction(signal, &ours, nullptr);
+    if (continued == 0 && screen_open != 0)
+        set_up_terminal();
+    errno = saved_errno;
+}
+
+void on_resize(int /*signal*/) { redraw_all = 1; }
 
 void install_handlers()
 {
@@ -97,9 +149,17 @@ void install_handlers()
         if (!ignored[signal])
             ::sigaction(signal, &action, nullptr);
     }
-    action.sa_handler = on_resize;
     action.sa_flags = SA_RESTART;
+    action.sa_handler = on_resize;
     ::sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = on_continue;
+    ::sigaction(SIGCONT, &action, nullptr);
+    struct sigaction current {};
+    ignored_stop = ::sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    if (!ignored_stop) {
+        action.sa_handler = on_stop;
+        ::sigaction(SIGTSTP, &action, nullptr);
+    }
 }
 
 void restore_handlers()
@@ -107,6 +167,8 @@ void restore_handlers()
     for (const int signal : ending_signals)
         static_cast<void>(std::signal(signal, ignored[signal] ? SIG_IGN : SIG_DFL));
     static_cast<void>(std::signal(SIGWINCH, SIG_DFL));
+    static_cast<void>(std::signal(SIGCONT, SIG_DFL));
+    static_cast<void>(std::signal(SIGTSTP, ignored_stop ? SIG_IGN : SIG_DFL));
 }
 
 terminal_picture::Colours announced_colours()
@@ -142,6 +204,7 @@ public:
 
     ~TerminalScreen() override
     {
+        screen_open = 0;
         restore_terminal();
         restore_handlers();
         if (input_fd != STDIN_FILENO)
@@ -151,8 +214,8 @@ public:
     void present(emulated_pc::Machine& machine) override
     {
         const bool changed = machine.take_screen_change();
-        if (resized != 0) {
-            resized = 0;
+        if (redraw_all != 0) {
+            redraw_all = 0;
             frame_ = terminal_picture::Frame(current_layout(), announced_colours());
             write_all(output_fd, "\x1b[0m\x1b[2J", 8);
         } else if (!changed && drawn_) {
@@ -214,18 +277,19 @@ std::unique_ptr<Screen> open_terminal_screen(std::string& why_not)
         why_not = "no terminal to read keys from";
         return nullptr;
     }
-    termios raw = saved_mode;
-    ::cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    raw_mode = saved_mode;
+    ::cfmakeraw(&raw_mode);
+    raw_mode.c_cc[VMIN] = 0;
+    raw_mode.c_cc[VTIME] = 0;
 
     install_handlers();
-    if (::tcsetattr(input_fd, TCSAFLUSH, &raw) != 0) {
+    if (::tcsetattr(input_fd, TCSAFLUSH, &raw_mode) != 0) {
         restore_handlers();
         why_not = "cannot put the terminal into raw mode";
         return nullptr;
     }
     terminal_changed = 1;
+    screen_open = 1;
     write_all(output_fd, enter_screen, sizeof enter_screen - 1);
     return std::make_unique<TerminalScreen>();
 }
