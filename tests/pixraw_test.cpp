@@ -353,7 +353,9 @@ TEST_F(Pixraw, AnInterlacedClaimIsNotAllocatedBeforeItsRowsCome)
         for (std::size_t i = 0; i < 4; ++i)
             png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         fixture::write_file(at("claim.png"), png);
-        const pid_t pid = start_program(PIXRAW_PATH, {"claim.png", "out.raw"}, scratch_.work(), scratch_.root());
+        const Started started = start_program(PIXRAW_PATH, {"claim.png", "out.raw"}, scratch_.work(), scratch_.root());
+        EXPECT_EQ(started.failure, "");
+        const pid_t pid = started.pid;
         int status = 0;
         rusage usage{};
         EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
