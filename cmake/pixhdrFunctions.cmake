@@ -35,9 +35,153 @@
 #     <group> also gets <group>_PALDATA and <group>.h (with <GROUP>_COLORS), so that the
 #     program loads the palette once for all of them. Changing any picture of the group
 #     makes all of them again.
+#
+# What would break the build later is refused when a function is called, with one line that
+# names the function, the argument and what to do: a name or group that is no C name, that
+# another picture or group of the target has in any case, whose <name>.h would hide a header
+# of the C library or whose macros the C library defines; a PALETTE that is neither vga, a
+# group nor a palette file; a COLORS or BACKGROUND that pixraw would refuse; a path with a
+# character that the generated build rules cannot carry.
 
 set(_pixhdr_convert "${CMAKE_CURRENT_LIST_DIR}/pixhdr-convert.sh")
 set(_pixhdr_picture "${CMAKE_CURRENT_LIST_DIR}/pixhdr-picture.sh")
+
+# The headers that a picture's or a group's <name>.h would hide: its folder is on the
+# target's include path, searched before the system's for #include <time.h> too. The C17 and
+# C23 headers; POSIX's; and glibc's own that these include, found once with
+#   printf '#include <%s.h>\n' <the C and POSIX headers> | gcc -D_GNU_SOURCE -M -x c -
+#   echo '#include <bits/stdc++.h>' | g++ -std=c++20 -M -x c++ -
+# keeping the files that sit directly in an include folder. In lower case: names are
+# compared in lower case, as a file system may not tell time.h from Time.h.
+set(_pixhdr_c_headers
+  # C17 and C23
+  assert complex ctype errno fenv float inttypes iso646 limits locale math setjmp signal
+  stdalign stdarg stdatomic stdbit stdbool stdckdint stddef stdint stdio stdlib stdnoreturn
+  string tgmath threads time uchar wchar wctype
+  # POSIX (2017 and 2024)
+  aio cpio devctl dirent dlfcn endian fcntl fmtmsg fnmatch ftw glob grp iconv langinfo libgen
+  libintl monetary mqueue ndbm netdb nl_types poll pthread pwd regex sched search semaphore
+  spawn strings stropts syslog tar termios trace ulimit unistd utime utmpx wordexp
+  # glibc's, included by the ones above
+  alloca features paths syscall)
+
+# The macros of the C library's headers that end in one of the suffixes of a picture's
+# macros (_COLORS, _WIDTH, _HEIGHT, _HORDPI, _VERDPI, _GAMMA), leading _ left out (such names
+# are refused anyway): C23's widths of <limits.h> and <stdint.h>. Found once in glibc 2.36's
+# and GCC 12's headers with
+#   grep -hoE '^\s*#\s*define\s+[A-Z][A-Z0-9_]*_(COLORS|WIDTH|HEIGHT|HORDPI|VERDPI|GAMMA)\b' \
+#     $(dpkg -L libc6-dev | grep '\.h$') $(find /usr/lib/gcc/*/*/include -name '*.h') | sort -u
+set(_pixhdr_c_macros
+  BOOL_WIDTH CHAR_WIDTH SCHAR_WIDTH UCHAR_WIDTH SHRT_WIDTH USHRT_WIDTH INT_WIDTH UINT_WIDTH
+  LONG_WIDTH ULONG_WIDTH LLONG_WIDTH ULLONG_WIDTH
+  INT8_WIDTH INT16_WIDTH INT32_WIDTH INT64_WIDTH UINT8_WIDTH UINT16_WIDTH UINT32_WIDTH UINT64_WIDTH
+  INT_LEAST8_WIDTH INT_LEAST16_WIDTH INT_LEAST32_WIDTH INT_LEAST64_WIDTH
+  UINT_LEAST8_WIDTH UINT_LEAST16_WIDTH UINT_LEAST32_WIDTH UINT_LEAST64_WIDTH
+  INT_FAST8_WIDTH INT_FAST16_WIDTH INT_FAST32_WIDTH INT_FAST64_WIDTH
+  UINT_FAST8_WIDTH UINT_FAST16_WIDTH UINT_FAST32_WIDTH UINT_FAST64_WIDTH
+  INTMAX_WIDTH UINTMAX_WIDTH INTPTR_WIDTH UINTPTR_WIDTH PTRDIFF_WIDTH SIZE_WIDTH
+  SIG_ATOMIC_WIDTH WCHAR_WIDTH WINT_WIDTH)
+
+set(_pixhdr_picture_macros COLORS HORDPI VERDPI GAMMA WIDTH HEIGHT)
+string(ASCII 1 _pixhdr_first_control)
+string(ASCII 31 _pixhdr_last_control)
+string(ASCII 127 _pixhdr_delete)
+set(_pixhdr_control "[${_pixhdr_first_control}-${_pixhdr_last_control}${_pixhdr_delete}]")
+
+# <text> with its control characters written as \n, \t, \r or \xHH, for a message of one line.
+function(_pixhdr_shown text result)
+  if(text MATCHES "${_pixhdr_control}")
+    foreach(code RANGE 1 31)
+      string(ASCII ${code} char)
+      if(code EQUAL 9)
+        set(escape "\\t")
+      elseif(code EQUAL 10)
+        set(escape "\\n")
+      elseif(code EQUAL 13)
+        set(escape "\\r")
+      else()
+        math(EXPR escape "${code}" OUTPUT_FORMAT HEXADECIMAL)
+        string(REPLACE "0x" "\\x" escape "${escape}")
+      endif()
+      string(REPLACE "${char}" "${escape}" text "${text}")
+    endforeach()
+    string(REPLACE "${_pixhdr_delete}" "\\x7f" text "${text}")
+  endif()
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Refuses a path that holds what the build's rules cannot carry: ; (CMake's list separator),
+# | (it splits a rule's dependencies), a control character (it ends or breaks a line of the
+# build files) and, except on Windows, where both belong in paths, \ (CMake reads it as a
+# folder separator) and, with the Makefile generators, : (make reads it as a rule's colon).
+# Generator expressions are left out.
+function(_pixhdr_check_path call what path)
+  string(GENEX_STRIP "${path}" plain)
+  set(char "")
+  set(generator "")
+  string(FIND "${plain}" ";" semicolon)
+  string(FIND "${plain}" "|" bar)
+  if(semicolon GREATER_EQUAL 0)
+    set(char "';'")
+  elseif(bar GREATER_EQUAL 0)
+    set(char "'|'")
+  elseif(plain MATCHES "(${_pixhdr_control})")
+    _pixhdr_shown("${CMAKE_MATCH_1}" char)
+    set(char "the control character ${char}")
+  elseif(NOT CMAKE_HOST_WIN32 AND plain MATCHES "\\\\")
+    set(char "'\\'")
+  elseif(NOT CMAKE_HOST_WIN32 AND CMAKE_GENERATOR MATCHES "Make" AND plain MATCHES ":")
+    set(char "':'")
+    set(generator " with the ${CMAKE_GENERATOR} generator (Ninja takes it)")
+  endif()
+  if(NOT char STREQUAL "")
+    _pixhdr_shown("${path}" shown)
+    message(FATAL_ERROR "${call}: the ${what} ${shown} holds ${char}, which the build's rules cannot "
+                        "carry${generator}: rename the file or its folder")
+  endif()
+endfunction()
+
+# A name of a picture (NAME) or of a palette group, which becomes <name>.h, <name>_PALDATA
+# and the macros <NAME>_<suffix> (<NAME> in capitals): a C name not starting with _ (such
+# names are the compiler's and the library's), no header of the C library once in lower
+# case, and no macro of it with any of the suffixes.
+function(_pixhdr_check_name call what name suffixes)
+  _pixhdr_shown("${name}" shown)
+  if(name MATCHES "^_")
+    message(FATAL_ERROR "${call}: ${what} ${shown} starts with _, which C reserves for the compiler "
+                        "and its library: start it with a letter")
+  endif()
+  if(NOT name MATCHES "^[A-Za-z][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "${call}: ${what} '${shown}' is not a C name: use letters, digits and _, "
+                        "starting with a letter")
+  endif()
+  string(TOLOWER "${name}" lower)
+  if(lower IN_LIST _pixhdr_c_headers)
+    message(FATAL_ERROR "${call}: ${what} ${name} would put ${name}.h on the include path, where it "
+                        "hides the C library's <${lower}.h>: choose another name")
+  endif()
+  string(TOUPPER "${name}" upper)
+  foreach(suffix IN LISTS suffixes)
+    if("${upper}_${suffix}" IN_LIST _pixhdr_c_macros)
+      message(FATAL_ERROR "${call}: ${what} ${name} would define ${upper}_${suffix}, a macro of the C "
+                          "library's headers: choose another name")
+    endif()
+  endforeach()
+endfunction()
+
+# Refuses an option given without its value and, where the function's options follow, an
+# argument that is none of them.
+function(_pixhdr_check_arguments call prefix)
+  foreach(keyword IN LISTS ${prefix}_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${call}: ${keyword} needs a value")
+  endforeach()
+  if(ARGN AND DEFINED ${prefix}_UNPARSED_ARGUMENTS)
+    list(GET ${prefix}_UNPARSED_ARGUMENTS 0 first)
+    _pixhdr_shown("${first}" first)
+    list(JOIN ARGN ", " options)
+    message(FATAL_ERROR "${call}: ${first} is none of the function's options: ${options}")
+  endif()
+endfunction()
 
 # The folder an output goes into, made now, at configure time, so that the build runs no
 # command per picture to make it. A folder named with a generator expression is known only
@@ -75,31 +219,56 @@ function(_pixhdr_convert_rule picture header)
 endfunction()
 
 function(pixhdr_generate_header picture header)
+  _pixhdr_shown("pixhdr_generate_header(${picture} ${header})" call)
+  _pixhdr_check_path("${call}" picture "${picture}")
+  _pixhdr_check_path("${call}" header "${header}")
   get_filename_component(picture "${picture}" ABSOLUTE)
   get_filename_component(header "${header}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   _pixhdr_convert_rule("${picture}" "${header}")
 endfunction()
 
 function(pixhdr_add_header target picture header)
+  _pixhdr_shown("pixhdr_add_header(${target} ${picture} ${header})" call)
+  _pixhdr_check_path("${call}" picture "${picture}")
+  _pixhdr_check_path("${call}" header "${header}")
+  string(TOLOWER "${header}" lower)
+  if(lower MATCHES "^(.*)\\.h$" AND CMAKE_MATCH_1 IN_LIST _pixhdr_c_headers)
+    message(FATAL_ERROR "${call}: the header ${header} on the include path would hide the C "
+                        "library's <${lower}>: choose another name")
+  endif()
   set(folder "${CMAKE_CURRENT_BINARY_DIR}/pixhdr_headers/${target}")
   pixhdr_generate_header("${picture}" "${folder}/${header}")
   target_sources(${target} PRIVATE "${folder}/${header}")
   target_include_directories(${target} PRIVATE "${folder}")
 endfunction()
 
-# pixraw's options for COLORS, NO_DITHER, BACKGROUND, TRANSPARENT and PALETTE, and the
-# palette file they name (none for vga), which the rule depends on.
-function(_pixhdr_pixraw_options result palette_result prefix)
+# pixraw's options for COLORS, NO_DITHER, BACKGROUND, TRANSPARENT and PALETTE (a file or
+# vga), refused at once where pixraw would refuse them, and the palette file they name
+# (none for vga), which the rule depends on.
+function(_pixhdr_pixraw_options call result palette_result prefix)
   set(options "")
   set(palette_file "")
   if(DEFINED ${prefix}_COLORS)
-    list(APPEND options --colors ${${prefix}_COLORS})
+    set(colors "${${prefix}_COLORS}")
+    if(NOT colors MATCHES "^0*([1-9][0-9]?[0-9]?)$" OR CMAKE_MATCH_1 GREATER 256)
+      _pixhdr_shown("${colors}" colors)
+      message(FATAL_ERROR "${call}: COLORS ${colors} is not a whole number from 1 to 256: give the "
+                          "most colours the palette may have")
+    endif()
+    list(APPEND options --colors ${colors})
   endif()
   if(${prefix}_NO_DITHER)
     list(APPEND options --no-dither)
   endif()
   if(DEFINED ${prefix}_BACKGROUND)
-    list(APPEND options --background ${${prefix}_BACKGROUND})
+    set(hex "[0-9A-Fa-f]")
+    set(background "${${prefix}_BACKGROUND}")
+    if(NOT background MATCHES "^#?${hex}${hex}${hex}${hex}${hex}${hex}$")
+      _pixhdr_shown("${background}" background)
+      message(FATAL_ERROR "${call}: BACKGROUND ${background} is not a colour as six hex digits "
+                          "rrggbb (# before them or not): for example ff8000")
+    endif()
+    list(APPEND options --background ${background})
   endif()
   if(${prefix}_TRANSPARENT)
     list(APPEND options --transparent)
@@ -107,19 +276,22 @@ function(_pixhdr_pixraw_options result palette_result prefix)
   if(DEFINED ${prefix}_PALETTE)
     set(palette "${${prefix}_PALETTE}")
     if(NOT palette STREQUAL "vga")
+      _pixhdr_check_path("${call}" "palette file" "${palette}")
       get_filename_component(palette "${palette}" ABSOLUTE)
+      # A file that a rule of this folder makes is there by the time the picture needs it.
+      get_source_file_property(generated "${palette}" GENERATED)
+      if(NOT generated AND (NOT EXISTS "${palette}" OR IS_DIRECTORY "${palette}"))
+        _pixhdr_shown("${${prefix}_PALETTE}" shown)
+        message(FATAL_ERROR "${call}: PALETTE ${shown} is neither a palette group defined by "
+                            "pixhdr_add_palette before this call nor a palette file: define the "
+                            "group first, in this folder, or name an existing file, or vga")
+      endif()
       set(palette_file "${palette}")
     endif()
     list(APPEND options --palette "${palette}")
   endif()
   set(${result} "${options}" PARENT_SCOPE)
   set(${palette_result} "${palette_file}" PARENT_SCOPE)
-endfunction()
-
-function(_pixhdr_check_name kind name)
-  if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-    message(FATAL_ERROR "${kind} '${name}' is not a C name: use letters, digits and _")
-  endif()
 endfunction()
 
 # The named sources of a picture: <name>.c (or .cpp where C is not enabled) and <name>.h.
@@ -140,14 +312,37 @@ function(_pixhdr_named_sources header name folder only group source_result)
   set(${source_result} "${source}" PARENT_SCOPE)
 endfunction()
 
+# The palette groups are kept by folder (CMakeLists.txt), as their rules reach only the
+# targets of the folder that defines them. Each has a build folder of its own,
+# pixhdr_palettes/<group>, apart from the targets' pixhdr_pictures/<target>.
 function(pixhdr_add_palette group)
   cmake_parse_arguments(PARSE_ARGV 1 arg "NO_DITHER;TRANSPARENT" "COLORS;BACKGROUND" "")
-  _pixhdr_check_name("pixhdr_add_palette: the group" "${group}")
-  set(folder "${CMAKE_CURRENT_BINARY_DIR}/pixhdr_pictures/${group}")
+  _pixhdr_shown("pixhdr_add_palette(${group})" call)
+  _pixhdr_check_arguments("${call}" arg)
+  _pixhdr_check_name("${call}" "the group" "${group}" COLORS)
+  string(TOUPPER "${group}" upper)
+  if(upper STREQUAL "VGA")
+    message(FATAL_ERROR "${call}: the group ${group} would be taken for the VGA BIOS's colours by "
+                        "PALETTE vga: choose another name")
+  endif()
+  get_property(groups DIRECTORY PROPERTY PIXHDR_GROUPS)
+  foreach(other IN LISTS groups)
+    string(TOUPPER "${other}" other_upper)
+    if(other STREQUAL group)
+      message(FATAL_ERROR "${call}: the group ${group} is already defined in this folder: choose "
+                          "another name")
+    elseif(other_upper STREQUAL upper)
+      message(FATAL_ERROR "${call}: the group ${other} is already defined in this folder, the same "
+                          "name in capitals (one include guard, the same macros): choose another "
+                          "name")
+    endif()
+  endforeach()
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/pixhdr_palettes/${group}")
   set(pictures "")
   set(raws "")
   set(files "")
   foreach(picture IN LISTS arg_UNPARSED_ARGUMENTS)
+    _pixhdr_check_path("${call}" picture "${picture}")
     get_filename_component(picture "${picture}" ABSOLUTE)
     list(LENGTH raws index)
     get_filename_component(stem "${picture}" NAME_WE)
@@ -157,9 +352,9 @@ function(pixhdr_add_palette group)
     list(APPEND files "${picture}" "${raw}")
   endforeach()
   if(NOT pictures)
-    message(FATAL_ERROR "pixhdr_add_palette(${group}): no pictures")
+    message(FATAL_ERROR "${call}: no pictures: name the group's PNGs")
   endif()
-  _pixhdr_pixraw_options(options palette_file arg)
+  _pixhdr_pixraw_options("${call}" options palette_file arg)
   file(MAKE_DIRECTORY "${folder}")
   add_custom_command(
     OUTPUT ${raws}
@@ -174,34 +369,84 @@ function(pixhdr_add_palette group)
     DEPENDS "${first}" pixhdr::pixhdr
     VERBATIM)
   _pixhdr_named_sources("${folder}/${group}_palette.h" ${group} "${folder}" palette "" source)
-  set_property(GLOBAL PROPERTY PIXHDR_GROUP_${group}_PICTURES "${pictures}")
-  set_property(GLOBAL PROPERTY PIXHDR_GROUP_${group}_RAWS "${raws}")
-  set_property(GLOBAL PROPERTY PIXHDR_GROUP_${group}_SOURCE "${source}")
-  set_property(GLOBAL PROPERTY PIXHDR_GROUP_${group}_FOLDER "${folder}")
+  set_property(DIRECTORY APPEND PROPERTY PIXHDR_GROUPS ${group})
+  set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_PICTURES "${pictures}")
+  set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_RAWS "${raws}")
+  set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_SOURCE "${source}")
+  set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_FOLDER "${folder}")
 endfunction()
 
+# A target keeps the names of its pictures (PIXHDR_NAMES) and of the groups it uses
+# (PIXHDR_PALETTES): each gives a header, an include guard and macros of its own, so no two
+# may be the same once in capitals.
 function(pixhdr_add_picture target picture)
   cmake_parse_arguments(PARSE_ARGV 2 arg "NO_DITHER;TRANSPARENT" "NAME;COLORS;BACKGROUND;PALETTE" "")
-  if(NOT arg_NAME)
-    message(FATAL_ERROR "pixhdr_add_picture(${target} ${picture}): NAME <name> is needed")
+  _pixhdr_shown("pixhdr_add_picture(${target} ${picture})" call)
+  _pixhdr_check_arguments("${call}" arg NAME COLORS NO_DITHER BACKGROUND TRANSPARENT PALETTE)
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "${call}: there is no target ${target}: add it first (add_executable, add_library)")
   endif()
-  _pixhdr_check_name("pixhdr_add_picture: the name" "${arg_NAME}")
+  if(NOT DEFINED arg_NAME)
+    message(FATAL_ERROR "${call}: NAME <name> is needed")
+  endif()
+  set(name "${arg_NAME}")
+  _pixhdr_check_name("${call}" NAME "${name}" "${_pixhdr_picture_macros}")
+  _pixhdr_check_path("${call}" picture "${picture}")
+  string(TOUPPER "${name}" upper)
+  get_property(names TARGET ${target} PROPERTY PIXHDR_NAMES)
+  get_property(palettes TARGET ${target} PROPERTY PIXHDR_PALETTES)
+  foreach(other IN LISTS names)
+    string(TOUPPER "${other}" other_upper)
+    if(other STREQUAL name)
+      message(FATAL_ERROR "${call}: NAME ${name}: ${target} already has a picture named ${name}: "
+                          "choose another name")
+    elseif(other_upper STREQUAL upper)
+      message(FATAL_ERROR "${call}: NAME ${name}: ${target} already has a picture named ${other}, "
+                          "the same name in capitals (one include guard, the same macros): choose "
+                          "another name")
+    endif()
+  endforeach()
+  foreach(other IN LISTS palettes)
+    string(TOUPPER "${other}" other_upper)
+    if(other_upper STREQUAL upper)
+      message(FATAL_ERROR "${call}: NAME ${name}: ${target} uses the palette group ${other}, whose "
+                          "header and palette have that name: choose another name")
+    endif()
+  endforeach()
+
   get_filename_component(picture "${picture}" ABSOLUTE)
   set(folder "${CMAKE_CURRENT_BINARY_DIR}/pixhdr_pictures/${target}")
-  set(header "${folder}/${arg_NAME}_pixhdr.h")
+  # pixhdr's own header: a name with a dot, which no picture's <name>.h can be.
+  set(header "${folder}/${name}.pixhdr.h")
 
-  get_property(group_pictures GLOBAL PROPERTY PIXHDR_GROUP_${arg_PALETTE}_PICTURES)
-  if(DEFINED arg_PALETTE AND group_pictures)
-    if(DEFINED arg_COLORS OR arg_NO_DITHER OR DEFINED arg_BACKGROUND OR arg_TRANSPARENT)
-      message(FATAL_ERROR "pixhdr_add_picture(${target} ${picture}): the options of a picture in the "
-                          "palette group ${arg_PALETTE} go with pixhdr_add_palette")
+  set(group "")
+  if(DEFINED arg_PALETTE AND NOT arg_PALETTE STREQUAL "vga")
+    get_property(groups DIRECTORY PROPERTY PIXHDR_GROUPS)
+    if(arg_PALETTE IN_LIST groups)
+      set(group "${arg_PALETTE}")
     endif()
+  endif()
+  if(NOT group STREQUAL "")
+    if(DEFINED arg_COLORS OR arg_NO_DITHER OR DEFINED arg_BACKGROUND OR arg_TRANSPARENT)
+      message(FATAL_ERROR "${call}: the options of a picture in the palette group ${group} go with "
+                          "pixhdr_add_palette(${group})")
+    endif()
+    string(TOUPPER "${group}" group_upper)
+    foreach(other IN LISTS names name)
+      string(TOUPPER "${other}" other_upper)
+      if(other_upper STREQUAL group_upper)
+        message(FATAL_ERROR "${call}: PALETTE ${group}: ${target} has a picture named ${other}, and "
+                            "the group's header and palette have that name: rename the picture or "
+                            "the group")
+      endif()
+    endforeach()
+    get_property(group_pictures DIRECTORY PROPERTY PIXHDR_GROUP_${group}_PICTURES)
     list(FIND group_pictures "${picture}" at)
     if(at LESS 0)
-      message(FATAL_ERROR "pixhdr_add_picture(${target} ${picture}): the picture is not in the palette "
-                          "group ${arg_PALETTE}")
+      message(FATAL_ERROR "${call}: the picture is not in the palette group ${group}: add it to "
+                          "pixhdr_add_palette(${group})")
     endif()
-    get_property(raws GLOBAL PROPERTY PIXHDR_GROUP_${arg_PALETTE}_RAWS)
+    get_property(raws DIRECTORY PROPERTY PIXHDR_GROUP_${group}_RAWS)
     list(GET raws ${at} raw)
     file(MAKE_DIRECTORY "${folder}")
     add_custom_command(
@@ -211,25 +456,23 @@ function(pixhdr_add_picture target picture)
       COMMENT "Converting ${picture}"
       VERBATIM)
     # The group's palette, once for each target.
-    get_property(palettes TARGET ${target} PROPERTY PIXHDR_PALETTES)
-    if(NOT arg_PALETTE IN_LIST palettes)
-      get_property(group_source GLOBAL PROPERTY PIXHDR_GROUP_${arg_PALETTE}_SOURCE)
-      get_property(group_folder GLOBAL PROPERTY PIXHDR_GROUP_${arg_PALETTE}_FOLDER)
+    if(NOT group IN_LIST palettes)
+      get_property(group_source DIRECTORY PROPERTY PIXHDR_GROUP_${group}_SOURCE)
+      get_property(group_folder DIRECTORY PROPERTY PIXHDR_GROUP_${group}_FOLDER)
       target_sources(${target} PRIVATE "${group_source}")
       target_include_directories(${target} PRIVATE "${group_folder}")
-      set_property(TARGET ${target} APPEND PROPERTY PIXHDR_PALETTES ${arg_PALETTE})
+      set_property(TARGET ${target} APPEND PROPERTY PIXHDR_PALETTES ${group})
     endif()
   else()
-    _pixhdr_pixraw_options(options palette_file arg)
+    _pixhdr_pixraw_options("${call}" options palette_file arg)
     _pixhdr_convert_rule("${picture}" "${header}" OPTIONS ${options} DEPENDS ${palette_file})
   endif()
+  set_property(TARGET ${target} APPEND PROPERTY PIXHDR_NAMES ${name})
   set(only "")
-  set(group "")
-  if(DEFINED arg_PALETTE AND group_pictures)
+  if(NOT group STREQUAL "")
     set(only member)
-    set(group ${arg_PALETTE})
   endif()
-  _pixhdr_named_sources("${header}" ${arg_NAME} "${folder}" "${only}" "${group}" source)
+  _pixhdr_named_sources("${header}" ${name} "${folder}" "${only}" "${group}" source)
   target_sources(${target} PRIVATE "${source}")
   target_include_directories(${target} PRIVATE "${folder}")
   # <pixhdr/picture.h>, for the picture's struct pixhdr_picture.
