@@ -11,6 +11,13 @@ pixhdr::Refusal wrong(std::string error)
     return {pixhdr::ExitStatus::wrong_arguments, std::move(error)};
 }
 
+// "-" means standard input or output by the Unix convention, even after "--", and is not
+// taken: every name is checked against the others (an output that is an input or the
+// palette file, or is named twice), which a "-" would slip past, while /dev/stdin and
+// /dev/stdout go through those checks as any file does.
+const char* const no_standard_streams = "- (standard input or output) is not supported: name /dev/stdin or "
+                                        "/dev/stdout, or ./- for a file called -";
+
 std::optional<int> whole_number(const std::string& text)
 {
     int value = 0;
@@ -41,7 +48,7 @@ std::optional<Colour> hex_colour(std::string text)
 std::optional<std::string> take_option(const std::string& option, const std::optional<std::string>& value,
                                        CommandLine& line, bool& colours_given, const std::string& manual)
 {
-    if (option == "--help") {
+    if (option == "--help" || option == "-h") {
         line.help = true;
         return std::nullopt;
     }
@@ -59,6 +66,8 @@ std::optional<std::string> take_option(const std::string& option, const std::opt
     } else if (option == "--palette") {
         if (value->empty())
             return std::string("--palette needs a file name, or vga");
+        if (*value == "-")
+            return std::string(no_standard_streams);
         line.palette = *value;
     } else if (option == "--no-dither") {
         line.settings.dither = false;
@@ -76,8 +85,14 @@ bool takes_value(const std::string& option)
     return option == "--colors" || option == "--background" || option == "--palette";
 }
 
+bool takes_no_value(const std::string& option)
+{
+    return option == "--help" || option == "-h" || option == "--no-dither" || option == "--transparent";
+}
+
 // The value of the option args[i] (--option=value, or the next argument, which it then
-// takes), or the refusal when one is missing or not wanted.
+// takes), or the refusal when one is missing or not wanted; an unknown option is left to
+// take_option(), which names it.
 std::optional<std::string> split_value(const std::vector<std::string>& args, std::size_t& i, std::string& option,
                                        std::optional<std::string>& value, const std::string& manual)
 {
@@ -89,7 +104,7 @@ std::optional<std::string> split_value(const std::vector<std::string>& args, std
         if (i + 1 == args.size())
             return option + " needs a value: see " + manual;
         value = args[++i];
-    } else if (!takes_value(option) && value) {
+    } else if (takes_no_value(option) && value) {
         return option + " takes no value";
     }
     return std::nullopt;
@@ -104,7 +119,9 @@ pixhdr::Refusable<CommandLine> parse_options(const std::vector<std::string>& arg
     bool options_end = false;
     for (std::size_t i = 0; i < args.size() && !line.help; ++i) {
         std::string option = args[i];
-        if (options_end || !option.starts_with("--")) {
+        if (option == "-")
+            return wrong(no_standard_streams);
+        if (options_end || !option.starts_with('-')) {
             line.names.push_back(option);
             continue;
         }

@@ -1,5 +1,5 @@
-// pixraw's command line: options anywhere (until "--"), then pairs of input and output
-// names.
+// pixraw's command line: options anywhere (until "--"; any other argument starting with
+// '-' is one), then pairs of input and output names.
 #pragma once
 
 #include "reduce.h"

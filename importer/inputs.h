@@ -18,8 +18,4 @@ pixhdr::Refusable<Settings> settings_of(const CommandLine& line);
 // The PNG at `path`, read whole.
 pixhdr::Refusable<Source> read_png_file(const std::string& path);
 
-// What pixraw says when a picture needs more memory than there is.
-inline constexpr const char* out_of_memory =
-    "there is not enough memory for these pictures: scale them down or convert them one at a time";
-
 }  // namespace pixraw

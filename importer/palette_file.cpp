@@ -4,15 +4,33 @@
 #include "hsi_raw_reader.h"
 #include "vga.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sstream>
+#include <string_view>
 
 namespace pixraw {
 
 namespace {
 
 constexpr std::size_t most_entries = 256;  // a pixel is one byte
+
+// How much of a palette file is read: what its kind needs for 256 entries, so that a file
+// that is far larger (or a pipe that never ends) costs no more memory than a real palette.
+// The kind is told by the first bytes, which every kind holds.
+constexpr std::size_t kind_bytes = 12;
+// An HSI Raw file: its header and a palette of at most 256 entries; its pixels are not read.
+constexpr std::size_t hsi_raw_bytes = pixhdr::raw_header_size + most_entries * 3;
+// A JASC-PAL or GIMP palette: 256 lines of "R G B name" take a few kilobytes; 1 MiB leaves
+// room for long names and comments.
+constexpr std::size_t text_bytes = std::size_t{1} << 20;
+// An indexed PNG within pixraw's own picture limit: at most 4096 x 4096 pixels of one byte,
+// which deflate stores in barely more than 16 MiB however they look; twice that leaves room
+// for small chunks and metadata.
+constexpr std::size_t png_bytes = 2 * most_pixels;
 
 using PaletteFile = pixhdr::Refusable<std::vector<Colour>>;
 
@@ -30,8 +48,6 @@ PaletteFile checked(const std::string& name, std::vector<Colour> colours)
 {
     if (colours.empty())
         return refused(name, "the palette has no colours");
-    if (colours.size() > most_entries)
-        return too_many(name, static_cast<long>(colours.size()));
     return colours;
 }
 
@@ -50,34 +66,69 @@ pixhdr::Refusal cannot_read(const std::string& name)
     return {pixhdr::ExitStatus::cannot_open, "cannot read " + name + ": " + std::strerror(errno)};
 }
 
-PaletteFile hsi_raw(const std::string& name, std::FILE* in)
+pixhdr::Refusal no_memory(const std::string& name)
 {
-    pixhdr::RawHeader header;
-    if (pixhdr::read_raw_header(in, header) == pixhdr::ReadResult::failed)
-        return cannot_read(name);
-    if (header.colors < 1)
-        return refused(name, "this HSI Raw file has no palette");
-    if (static_cast<std::size_t>(header.colors) > most_entries)
-        return too_many(name, header.colors);
-    std::vector<std::uint8_t> bytes;
-    switch (pixhdr::read_raw_palette(in, header, bytes)) {
-    case pixhdr::ReadResult::complete: break;
-    case pixhdr::ReadResult::ended: return refused(name, "this HSI Raw file ends inside its palette");
-    case pixhdr::ReadResult::failed: return cannot_read(name);
-    }
-    std::vector<Colour> colours(static_cast<std::size_t>(header.colors));
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = {bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]};
-    return checked(name, std::move(colours));
+    return refused(name, "there is not enough memory to read this palette");
 }
 
-PaletteFile indexed_png(const std::string& name, std::FILE* in)
+// Adds to `bytes` what `in` holds, until `bytes` has `limit` of them or the file ends; false
+// when a read fails. Read in blocks, so that a small file takes little memory.
+bool read_up_to(std::FILE* in, std::string& bytes, std::size_t limit)
 {
-    pixhdr::Refusable<Source> imported = import_png(in, name);
+    constexpr std::size_t block = std::size_t{64} << 10;
+    while (bytes.size() < limit) {
+        const std::size_t wanted = std::min(block, limit - bytes.size());
+        const std::size_t have = bytes.size();
+        bytes.resize(have + wanted);
+        const std::size_t got = std::fread(bytes.data() + have, 1, wanted, in);
+        bytes.resize(have + got);
+        if (got < wanted)
+            break;
+    }
+    return std::ferror(in) == 0;
+}
+
+// A stream over bytes in memory, for the readers that take one.
+pixhdr::InputFile memory_stream(std::string& bytes)
+{
+    return pixhdr::InputFile(fmemopen(bytes.data(), bytes.size(), "rb"));
+}
+
+PaletteFile hsi_raw(const std::string& name, std::string& bytes)
+{
+    const pixhdr::InputFile in = memory_stream(bytes);
+    if (!in)
+        return no_memory(name);
+    pixhdr::RawHeader header;
+    if (pixhdr::read_raw_header(in.get(), header) != pixhdr::ReadResult::complete)
+        return refused(name, "this HSI Raw file ends inside its header");
+    if (header.colors < 1)
+        return refused(name, "this HSI Raw file's header gives " + std::to_string(header.colors) +
+                                 " colours, and a palette has 1 to 256");
+    if (static_cast<std::size_t>(header.colors) > most_entries)
+        return too_many(name, header.colors);
+    std::vector<std::uint8_t> palette;
+    if (pixhdr::read_raw_palette(in.get(), header, palette) != pixhdr::ReadResult::complete)
+        return refused(name, "this HSI Raw file ends inside its palette");
+    std::vector<Colour> colours(static_cast<std::size_t>(header.colors));
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+    return colours;
+}
+
+PaletteFile indexed_png(const std::string& name, std::string& bytes, bool longer)
+{
+    if (longer)
+        return refused(name, "this PNG is larger than " + std::to_string(png_bytes >> 20) +
+                                 " MiB, more than an indexed picture of 4096 x 4096 pixels takes");
+    const pixhdr::InputFile in = memory_stream(bytes);
+    if (!in)
+        return no_memory(name);
+    pixhdr::Refusable<Source> imported = import_png(in.get(), name);
     if (!imported)
         return imported.refusal();
     if (!imported->indexed)
-        return refused(name, "this PNG has no palette: give an indexed PNG");
+        return refused(name, "this PNG is grey or truecolour, not indexed: give an indexed PNG");
     return checked(name, std::move(imported->indexed->palette));
 }
 
@@ -99,10 +150,14 @@ std::optional<Colour> colour_line(const std::string& line)
     return colour;
 }
 
-std::vector<std::string> lines_of(const std::string& text)
+// The lines of a text palette; the file has more than `text` when `longer`, so that its last
+// line, cut where reading stopped, is left out.
+std::vector<std::string> lines_of(std::string_view text, bool longer)
 {
+    if (longer)
+        text = text.substr(0, text.rfind('\n') + 1);
     std::vector<std::string> lines;
-    std::istringstream stream(text);
+    std::istringstream stream{std::string(text)};
     for (std::string line; std::getline(stream, line);) {
         if (line.ends_with('\r'))
             line.pop_back();
@@ -111,9 +166,12 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-bool is_blank(const std::string& line)
+std::string_view trimmed(std::string_view line)
 {
-    return line.find_first_not_of(" \t") == std::string::npos;
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return {};
+    return line.substr(start, line.find_last_not_of(" \t") - start + 1);
 }
 
 std::string bad_line(std::size_t number)
@@ -121,23 +179,47 @@ std::string bad_line(std::size_t number)
     return "line " + std::to_string(number) + " is not a colour (red, green, blue from 0 to 255)";
 }
 
-// JASC-PAL: the magic line, a version line (0100), the count, then one "R G B" line each.
-PaletteFile jasc(const std::string& name, const std::string& text)  // NOLINT(bugprone-easily-swappable-parameters)
+pixhdr::Refusal too_large(const std::string& name)
 {
-    const std::vector<std::string> lines = lines_of(text);
-    if (lines.size() < 3 || lines[1] != "0100")
+    return refused(name, "this palette file is larger than " + std::to_string(text_bytes >> 20) +
+                             " MiB, far more than 256 colours take");
+}
+
+// The colour count on line 3 of a JASC-PAL file: a whole number, spaces around it allowed.
+std::optional<long> count_line(std::string_view line)
+{
+    line = trimmed(line);
+    long count = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), count);
+    if (line.empty() || error != std::errc() || end != line.data() + line.size())
+        return std::nullopt;
+    return count;
+}
+
+// JASC-PAL: the magic line, a version line (0100), the count, then one "R G B" line each.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+PaletteFile jasc(const std::string& name, const std::string& text, bool longer)
+{
+    const std::vector<std::string> lines = lines_of(text, longer);
+    if (longer && lines.size() < 3)  // reading stopped before the count
+        return too_large(name);
+    if (lines.size() < 2 || lines[1] != "0100")
         return refused(name, "this JASC-PAL file has no version 0100 line");
-    long count = -1;
-    std::istringstream count_line(lines[2]);
-    if (!(count_line >> count) || count < 0)
+    const std::optional<long> count = lines.size() < 3 ? std::nullopt : count_line(lines[2]);
+    if (!count)
         return refused(name, "this JASC-PAL file has no colour count on line 3");
-    if (count > static_cast<long>(most_entries))
-        return too_many(name, count);
+    if (*count < 0)
+        return refused(name, "the colour count on line 3 is " + std::to_string(*count) +
+                                 ", and a palette has 1 to 256 colours");
+    if (*count > static_cast<long>(most_entries))
+        return too_many(name, *count);
     std::vector<Colour> colours;
-    for (std::size_t i = 3; colours.size() < static_cast<std::size_t>(count); ++i) {
+    for (std::size_t i = 3; colours.size() < static_cast<std::size_t>(*count); ++i) {
+        if (i == lines.size() && longer)
+            return too_large(name);
         if (i == lines.size())
             return refused(name, "this JASC-PAL file ends after " + std::to_string(colours.size()) + " of its " +
-                                     std::to_string(count) + " colours");
+                                     std::to_string(*count) + " colours");
         const auto colour = colour_line(lines[i]);
         if (!colour)
             return refused(name, bad_line(i + 1));
@@ -147,22 +229,83 @@ PaletteFile jasc(const std::string& name, const std::string& text)  // NOLINT(bu
 }
 
 // GIMP palette: the magic line, optional "Name:" and "Columns:" lines, comments starting
-// with '#', and one "R G B [name]" line each.
-PaletteFile gimp(const std::string& name, const std::string& text)  // NOLINT(bugprone-easily-swappable-parameters)
+// with '#', and one "R G B [name]" line each. Reading stops at the first entry past 256.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+PaletteFile gimp(const std::string& name, const std::string& text, bool longer)
 {
-    const std::vector<std::string> lines = lines_of(text);
+    const std::vector<std::string> lines = lines_of(text, longer);
     std::vector<Colour> colours;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const std::size_t start = line.find_first_not_of(" \t");
-        if (is_blank(line) || line[start] == '#' || line.starts_with("Name:") || line.starts_with("Columns:"))
+        const std::string_view line = trimmed(lines[i]);
+        if (line.empty() || line.starts_with('#') || lines[i].starts_with("Name:") ||
+            lines[i].starts_with("Columns:"))
             continue;
-        const auto colour = colour_line(line);
+        const auto colour = colour_line(lines[i]);
         if (!colour)
             return refused(name, bad_line(i + 1));
+        if (colours.size() == most_entries)
+            return refused(name, "the palette has more than 256 colours, and a picture can use at most 256");
         colours.push_back(*colour);
     }
+    if (longer)
+        return too_large(name);
     return checked(name, std::move(colours));
+}
+
+enum class Kind { hsi_raw, png, jasc, gimp };
+
+std::optional<Kind> kind_of(std::string_view start)
+{
+    if (start.starts_with("mhwanh"))
+        return Kind::hsi_raw;
+    if (start.starts_with("\x89PNG\r\n\x1a\n"))
+        return Kind::png;
+    if (start.starts_with("JASC-PAL"))
+        return Kind::jasc;
+    if (start.starts_with("GIMP Palette"))
+        return Kind::gimp;
+    return std::nullopt;
+}
+
+std::size_t bytes_needed(Kind kind)
+{
+    switch (kind) {
+    case Kind::hsi_raw: return hsi_raw_bytes;
+    case Kind::png: return png_bytes;
+    case Kind::jasc:
+    case Kind::gimp: return text_bytes;
+    }
+    return 0;
+}
+
+PaletteFile read_file(const std::string& name)
+{
+    pixhdr::Refusable<pixhdr::InputFile> in = pixhdr::open_input(name);
+    if (!in)
+        return in.refusal();
+
+    // Read once from the start, with no seeking back, so that a pipe serves as well as a file.
+    std::string bytes;
+    if (!read_up_to(in->get(), bytes, kind_bytes))
+        return cannot_read(name);
+    const std::optional<Kind> kind = kind_of(bytes);
+    if (!kind)
+        return refused(name, "it is not a palette: give an HSI Raw file, an indexed PNG, a JASC-PAL (.pal) or "
+                             "GIMP (.gpl) palette, or vga");
+    // One byte more than is needed tells a file that is larger.
+    const std::size_t needed = bytes_needed(*kind);
+    if (!read_up_to(in->get(), bytes, needed + 1))
+        return cannot_read(name);
+    const bool longer = bytes.size() > needed;
+    bytes.resize(std::min(bytes.size(), needed));
+
+    switch (*kind) {
+    case Kind::hsi_raw: return hsi_raw(name, bytes);  // the pixels that follow are not needed
+    case Kind::png: return indexed_png(name, bytes, longer);
+    case Kind::jasc: return jasc(name, bytes, longer);
+    case Kind::gimp: return gimp(name, bytes, longer);
+    }
+    return refused(name, "it is not a palette");
 }
 
 }  // namespace
@@ -171,27 +314,11 @@ PaletteFile read_palette_file(const std::string& name)
 {
     if (name == "vga")
         return vga_palette();
-
-    pixhdr::Refusable<pixhdr::InputFile> in = pixhdr::open_input(name);
-    if (!in)
-        return in.refusal();
-
-    std::string start(12, '\0');
-    start.resize(std::fread(start.data(), 1, start.size(), in->get()));
-    std::rewind(in->get());
-    if (start.starts_with("mhwanh"))
-        return hsi_raw(name, in->get());
-    if (start.starts_with("\x89PNG\r\n\x1a\n"))
-        return indexed_png(name, in->get());
-    if (start.starts_with("JASC-PAL") || start.starts_with("GIMP Palette")) {
-        std::string text;
-        char buffer[4096];
-        for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, in->get())) > 0;)
-            text.append(buffer, got);
-        return start.starts_with("JASC-PAL") ? jasc(name, text) : gimp(name, text);
+    try {
+        return read_file(name);
+    } catch (const std::bad_alloc&) {
+        return no_memory(name);
     }
-    return refused(name, "it is not a palette: give an HSI Raw file, an indexed PNG, a JASC-PAL (.pal) or "
-                         "GIMP (.gpl) palette, or vga");
 }
 
 }  // namespace pixraw

@@ -13,10 +13,6 @@ namespace pixraw {
 namespace {
 
 constexpr png_uint_32 largest_side = 32767;  // HSI Raw sizes are 16-bit signed words
-// The most pixels converted: far more than a VGA screen shows (64,000), and few enough that
-// the decoded picture and its colour reduction (about 8 bytes a pixel) fit in memory. A
-// picture whose header claims more is refused before anything is allocated for it.
-constexpr std::uint64_t most_pixels = std::uint64_t{4096} * 4096;
 constexpr int default_dpi = 72;
 constexpr png_alloc_size_t largest_chunk = png_alloc_size_t{8} << 20;
 constexpr png_uint_32 most_ancillary_chunks = 1000;

@@ -15,6 +15,11 @@ namespace pixraw {
 
 using Colour = std::array<std::uint8_t, 3>;  // red, green, blue, 0-255
 
+// The most pixels converted: far more than a VGA screen shows (64,000), and few enough that
+// the decoded picture and its colour reduction (about 8 bytes a pixel) fit in memory. A
+// picture whose header claims more is refused before anything is allocated for it.
+inline constexpr std::uint64_t most_pixels = std::uint64_t{4096} * 4096;
+
 // A palettised picture, as an HSI Raw file holds it.
 struct Picture {
     int width = 0;

@@ -1,5 +1,6 @@
 #include "reduce.h"
 
+#include "quantiser_memory.h"
 #include "vga.h"
 
 #include <libimagequant.h>
@@ -179,8 +180,6 @@ struct LiqDeleter {
 template <typename T>
 using Liq = std::unique_ptr<T, LiqDeleter>;
 
-const char* out_of_memory = "there is not enough memory to reduce its colours";
-
 // libimagequant's palette for all the pictures and each picture remapped onto it, with
 // dithering where asked for. The fixed colours are always among the palette's entries.
 struct Quantised {
@@ -189,37 +188,70 @@ struct Quantised {
     std::string failure;
 };
 
+// Why libimagequant gave no palette or pixels: memory, or an error of its own.
+Quantised failed(liq_error error)
+{
+    if (quantiser_ran_short() || error == LIQ_OUT_OF_MEMORY)
+        return {{}, {}, out_of_memory};
+    return {{}, {}, "libimagequant could not reduce the colours (its error " + std::to_string(error) + ")"};
+}
+
+// The picture remapped into `indices`, row by row through pointers of our own:
+// liq_write_remapped_image() allocates them itself and uses them unchecked.
+liq_error write_indices(liq_result* result, liq_image* image, int width, std::vector<std::uint8_t>& indices)
+{
+    const auto row_length = static_cast<std::size_t>(width);
+    std::vector<unsigned char*> rows(indices.size() / row_length);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = indices.data() + y * row_length;
+    return liq_write_remapped_image_rows(result, image, rows.data());
+}
+
 Quantised quantise(const std::vector<Source>& sources, const std::vector<Prepared>& prepared, int colours,
                    bool posterize, const std::vector<liq_color>& fixed, bool dither)
 {
     Quantised quantised;
-    const Liq<liq_attr> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK ||
-        liq_set_speed(attr.get(), quantiser_speed) != LIQ_OK ||
-        (posterize && liq_set_min_posterization(attr.get(), 2) != LIQ_OK))
-        return {{}, {}, out_of_memory};
+    const Liq<liq_attr> attr(create_quantiser_attributes());
+    if (!attr)
+        return failed(LIQ_OUT_OF_MEMORY);
+    liq_error status = liq_set_max_colors(attr.get(), colours);
+    if (status == LIQ_OK)
+        status = liq_set_speed(attr.get(), quantiser_speed);
+    if (status == LIQ_OK && posterize)
+        status = liq_set_min_posterization(attr.get(), 2);
+    if (status != LIQ_OK)
+        return failed(status);
     const Liq<liq_histogram> histogram(liq_histogram_create(attr.get()));
     if (!histogram)
-        return {{}, {}, out_of_memory};
+        return failed(LIQ_OUT_OF_MEMORY);
     std::vector<Liq<liq_image>> images;
     for (std::size_t s = 0; s < sources.size(); ++s) {
         images.emplace_back(liq_image_create_rgba(attr.get(), prepared[s].rgba.data(), sources[s].width,
                                                   sources[s].height, 0));
-        if (!images.back() || liq_histogram_add_image(histogram.get(), attr.get(), images.back().get()) != LIQ_OK)
-            return {{}, {}, out_of_memory};
+        if (!images.back())
+            return failed(LIQ_OUT_OF_MEMORY);
+        if (const liq_error added = liq_histogram_add_image(histogram.get(), attr.get(), images.back().get());
+            added != LIQ_OK || quantiser_ran_short())
+            return failed(added);
     }
     for (const liq_color& colour : fixed)
-        if (liq_histogram_add_fixed_color(histogram.get(), colour, 0) != LIQ_OK)
-            return {{}, {}, out_of_memory};
+        if (const liq_error added = liq_histogram_add_fixed_color(histogram.get(), colour, 0); added != LIQ_OK)
+            return failed(added);
     liq_result* raw_result = nullptr;
-    if (liq_histogram_quantize(histogram.get(), attr.get(), &raw_result) != LIQ_OK)
-        return {{}, {}, out_of_memory};
+    if (const liq_error made = liq_histogram_quantize(histogram.get(), attr.get(), &raw_result);
+        made != LIQ_OK || quantiser_ran_short()) {
+        if (raw_result != nullptr)
+            liq_result_destroy(raw_result);
+        return failed(made);
+    }
     const Liq<liq_result> result(raw_result);
+    stop_when_short(result.get());
     liq_set_dithering_level(result.get(), dither ? 1.0F : 0.0F);
     for (std::size_t s = 0; s < sources.size(); ++s) {
         std::vector<std::uint8_t> indices(pixel_count(sources[s]));
-        if (liq_write_remapped_image(result.get(), images[s].get(), indices.data(), indices.size()) != LIQ_OK)
-            return {{}, {}, out_of_memory};
+        if (const liq_error written = write_indices(result.get(), images[s].get(), sources[s].width, indices);
+            written != LIQ_OK || quantiser_ran_short())
+            return failed(written);
         quantised.indices.push_back(std::move(indices));
     }
     const liq_palette* palette = liq_get_palette(result.get());

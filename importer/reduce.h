@@ -21,6 +21,11 @@ struct Settings {
     std::optional<std::vector<Colour>> palette;  // map onto this palette, kept as it is
 };
 
+// What pixraw says when its pictures need more memory than there is, in reading them or in
+// reducing their colours.
+inline constexpr const char* out_of_memory =
+    "there is not enough memory for these pictures: scale them down or convert them one at a time";
+
 // One picture for each source, in order, all with the same palette; a refusal (status
 // cannot_convert) says why there are none. libimagequant runs on one thread unless
 // OMP_NUM_THREADS is set.

@@ -1,0 +1,86 @@
+#include "quantiser_memory.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+
+namespace pixraw {
+
+namespace {
+
+// What a failed allocation gets instead, while there is room. The allocations libimagequant
+// uses unchecked are small: its palettes (8 KiB at 256 entries) and its nearest-colour
+// search (17 KiB at 256), a few of them between two progress checks; from here they hold
+// until the next check stops the quantiser. Larger ones, which it checks, get nullptr. Never
+// given back while the quantiser lives, which is not used again.
+constexpr std::size_t reserve_size = std::size_t{1} << 20;
+constexpr std::size_t alignment = 16;  // what libimagequant's own allocator gives
+alignas(alignment) unsigned char reserve[reserve_size];
+std::atomic<std::size_t> reserve_used{0};
+std::atomic<bool> ran_short{false};  // OpenMP threads allocate too
+
+bool in_reserve(const void* block)
+{
+    const auto* byte = static_cast<const unsigned char*>(block);
+    return !std::less<>()(byte, reserve) && std::less<>()(byte, reserve + reserve_size);
+}
+
+void* from_reserve(std::size_t size)
+{
+    if (size > reserve_size)
+        return nullptr;
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    std::size_t used = reserve_used.load();
+    do {
+        if (rounded > reserve_size - used)
+            return nullptr;
+    } while (!reserve_used.compare_exchange_weak(used, used + rounded));
+    return reserve + used;
+}
+
+void* quantiser_malloc(std::size_t size)
+{
+    if (void* block = std::malloc(size))  // NOLINT(cppcoreguidelines-no-malloc): libimagequant's allocator
+        return block;
+    ran_short.store(true);
+    return from_reserve(size);
+}
+
+void quantiser_free(void* block)
+{
+    if (!in_reserve(block))
+        // std::free takes nullptr, where libimagequant's own free() crashes.
+        std::free(block);  // NOLINT(cppcoreguidelines-no-malloc): libimagequant's allocator
+}
+
+// libimagequant's progress callback: 0 stops it, and the call that was running returns
+// LIQ_ABORTED.
+int keep_going(float /*percent*/, void* /*user_info*/)
+{
+    return ran_short.load() ? 0 : 1;
+}
+
+}  // namespace
+
+liq_attr* create_quantiser_attributes()
+{
+    ran_short.store(false);
+    reserve_used.store(0);
+    liq_attr* attributes = liq_attr_create_with_allocator(quantiser_malloc, quantiser_free);
+    if (attributes != nullptr)
+        liq_attr_set_progress_callback(attributes, keep_going, nullptr);
+    return attributes;
+}
+
+void stop_when_short(liq_result* result)
+{
+    liq_result_set_progress_callback(result, keep_going, nullptr);
+}
+
+bool quantiser_ran_short()
+{
+    return ran_short.load();
+}
+
+}  // namespace pixraw
