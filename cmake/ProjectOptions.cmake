@@ -9,5 +9,11 @@ function(pixhdr_target_defaults target)
     set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_compile_options(${target} PRIVATE ${sanitize})
     target_link_options(${target} PRIVATE ${sanitize})
+    # A sanitized static library needs the sanitizers' runtime wherever it is linked: in a
+    # user's program built against the installed kit too.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      target_link_options(${target} INTERFACE ${sanitize})
+    endif()
   endif()
 endfunction()

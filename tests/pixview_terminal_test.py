@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 from screen_support import (Failure, bad_pictures, check, expected_from_pixraw, expected_screen, gradient_png,
-                            run_cases, wait_for)
+                            nearest_xterm, run_cases, wait_for)
 
 UPPER_HALF_BLOCK = "\u2580"
 YELLOW, BLACK = (255, 255, 0), (0, 0, 0)
@@ -194,12 +194,21 @@ def draws_every_cell_on_a_non_blocking_terminal(args, scratch):
         pane.close()
 
 
-def shows_whole_frame(args, scratch, screen, arguments, before=""):
+def shows_whole_frame(args, scratch, screen, arguments, before="", colour_term="truecolor"):
     # At 400 x 150 cells the screen is 320 x 120 cells, one column a pixel: every cell's two
-    # colours are the pixels under its halves' centres.
+    # colours are the pixels under its halves' centres; in xterm's 256 colours, the nearest
+    # of them (or any as near).
     columns, rows = 400, 150
-    pane = Pane("%senv -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s %s"
-                % (before, args.pixview, " ".join(arguments)), scratch, columns, rows)
+    pane = Pane("%senv -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=%s %s %s"
+                % (before, colour_term, args.pixview, " ".join(arguments)), scratch, columns, rows)
+    nearest = {}
+
+    def shows(got, colour):
+        if colour_term == "truecolor":
+            return got == colour
+        if colour not in nearest:
+            nearest[colour] = nearest_xterm(colour)
+        return got in nearest[colour]
     left, top, shown_rows = (columns - 320) // 2, (rows - 120) // 2, 120
 
     def expected(row, column, half):
@@ -213,7 +222,7 @@ def shows_whole_frame(args, scratch, screen, arguments, before=""):
             for c in range(320):
                 got = line[left + c] if left + c < len(line) else None
                 want = (UPPER_HALF_BLOCK, expected(r, c, 0), expected(r, c, 1))
-                if got != want:
+                if got is None or got[0] != want[0] or not (shows(got[1], want[1]) and shows(got[2], want[2])):
                     wrong.append((c, r, got, want))
         return wrong
 
@@ -231,6 +240,10 @@ def shows_whole_frame(args, scratch, screen, arguments, before=""):
 
 def shows_a_named_hsi_raw(args, scratch):
     shows_whole_frame(args, scratch, expected_screen(args.picture), [args.picture])
+
+
+def shows_a_named_hsi_raw_in_256_colours(args, scratch):
+    shows_whole_frame(args, scratch, expected_screen(args.picture), [args.picture], colour_term="")
 
 
 def shows_a_named_png_as_pixraw_converts_it(args, scratch):
@@ -360,6 +373,7 @@ OWN_CASES = {
     "dumb_terminal_refused": refuses_a_dumb_terminal,
     "non_blocking_terminal_draws_every_cell": draws_every_cell_on_a_non_blocking_terminal,
     "shows_a_named_hsi_raw": shows_a_named_hsi_raw,
+    "shows_a_named_hsi_raw_in_256_colours": shows_a_named_hsi_raw_in_256_colours,
     "shows_a_named_png_as_pixraw_converts_it": shows_a_named_png_as_pixraw_converts_it,
     "reads_a_png_from_a_pipe": reads_a_png_from_a_pipe,
     "refuses_bad_pictures_leaving_the_terminal": refuses_bad_pictures_leaving_the_terminal,

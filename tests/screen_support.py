@@ -2,6 +2,7 @@
 cases, the expected VGA screen of an HSI Raw picture, XWD screenshots, and an Xvfb server
 whose processes are all ended on every way out."""
 import argparse
+import functools
 import os
 import struct
 import subprocess
@@ -104,6 +105,50 @@ def expected_screen(raw_path):
         for x in range(shown_w):
             screen[top + y][left + x] = colour[pixels[row + x]]
     return screen
+
+
+# ---------------------------------------------------------------- xterm's 256 colours
+
+XTERM_CUBE_LEVELS = (0, 95, 135, 175, 215, 255)
+
+
+def xterm_rgb(index):
+    """The colour xterm gives index 16 to 255: the 6 x 6 x 6 cube, then 24 greys (0 to 15
+    are each terminal's theme)."""
+    check(16 <= index <= 255, "xterm colour %d is not of the cube or the grey ramp" % index)
+    if index >= 232:
+        return (8 + 10 * (index - 232),) * 3
+    cube = index - 16
+    return tuple(XTERM_CUBE_LEVELS[v] for v in (cube // 36, cube // 6 % 6, cube % 6))
+
+
+def oklab(rgb):
+    """An sRGB colour in OKLab (Bjorn Ottosson's), as (L, a, b)."""
+    def linear(level):
+        v = level / 255
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+
+    r, g, b = (linear(v) for v in rgb)
+    l = (0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b) ** (1 / 3)
+    m = (0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b) ** (1 / 3)
+    s = (0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b) ** (1 / 3)
+    return (0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s)
+
+
+@functools.lru_cache(maxsize=None)
+def _xterm_oklab():
+    return {i: oklab(xterm_rgb(i)) for i in range(16, 256)}
+
+
+def nearest_xterm(rgb):
+    """The xterm colours (16 to 255) nearest to `rgb` in OKLab: the nearest, with any other
+    within rounding of it."""
+    colour = oklab(rgb)
+    distances = {i: sum((x - y) ** 2 for x, y in zip(colour, xterm)) for i, xterm in _xterm_oklab().items()}
+    best = min(distances.values())
+    return {i for i, d in distances.items() if d <= best + 1e-9}
 
 
 def write_png(path, width, height, pixel):

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -169,13 +172,89 @@ TEST(TerminalPicture, FitsFourToThreeCentred)
     }
 }
 
-TEST(TerminalPicture, NearestXtermColours)
+// OKLab worked out here from its definition, apart from the picture's code.
+std::array<double, 3> oklab(std::uint32_t argb)
 {
-    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFF000000), 16);
-    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFFFFFFFF), 231);
-    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFFFFFF00), 226);
-    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFF808080), 244);  // grey ramp, not the cube
-    EXPECT_EQ(terminal_picture::nearest_xterm_colour(0xFF0000AA), 19);
+    std::array<double, 3> lms_light{};
+    std::array<double, 3> light{};
+    for (int channel = 0; channel < 3; ++channel) {
+        const double v = static_cast<double>(argb >> (16 - 8 * channel) & 0xFF) / 255.0;
+        light[static_cast<std::size_t>(channel)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    const double cone[3][3] = {{0.4122214708, 0.5363325363, 0.0514459929},
+                               {0.2119034982, 0.6806995451, 0.1073969566},
+                               {0.0883024619, 0.2817188376, 0.6299787005}};
+    const double lab[3][3] = {{0.2104542553, 0.7936177850, -0.0040720468},
+                              {1.9779984951, -2.4285922050, 0.4505937099},
+                              {0.0259040371, 0.7827717662, -0.8086757660}};
+    for (std::size_t i = 0; i < 3; ++i)
+        lms_light[i] = std::pow(cone[i][0] * light[0] + cone[i][1] * light[1] + cone[i][2] * light[2], 1.0 / 3.0);
+    std::array<double, 3> out{};
+    for (std::size_t i = 0; i < 3; ++i)
+        out[i] = lab[i][0] * lms_light[0] + lab[i][1] * lms_light[1] + lab[i][2] * lms_light[2];
+    return out;
+}
+
+// xterm's colours 16 to 255 as xterm itself makes them: cube steps of 55 + 40 n, greys 8 + 10 n.
+std::uint32_t xterm_colour(int index)
+{
+    const auto level = [](int step) { return static_cast<std::uint32_t>(step == 0 ? 0 : 55 + 40 * step); };
+    if (index >= 232) {
+        const auto grey = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+        return 0xFF000000U | grey << 16 | grey << 8 | grey;
+    }
+    const int cube = index - 16;
+    return 0xFF000000U | level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
+}
+
+double oklab_distance(std::uint32_t x, std::uint32_t y)
+{
+    const auto a = oklab(x);
+    const auto b = oklab(y);
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// Colours the plain RGB distance took to a visibly different colour (the index it chose is
+// noted), and the ones any mapping must keep: black, white, primaries, greys. Each is a
+// colour the DAC can show. The index expected is the nearest in OKLab, found here by trying
+// all 240, and the table's own figures are checked against that search too.
+TEST(TerminalPicture, NearestXtermColourLooksNearest)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t argb;
+        int expected;
+    };
+    const Case cases[] = {
+        {"teal", 0xFF306565, 23},         // was 240, a grey
+        {"light teal", 0xFF3C7979, 30},   // was 66, a blue-grey
+        {"light brown hair", 0xFFAA7141, 130},  // was 131, a pink
+        {"dark brown hair", 0xFF795130, 94},    // was 95, a mauve
+        {"skin", 0xFFE3AE8E, 180},
+        {"orange", 0xFFF36530, 202},       // was 203, a salmon pink
+        {"dark blue", 0xFF000034, 17},     // was 233, a grey
+        {"purple", 0xFF793CA2, 91},        // was 97, a lilac
+        {"dark grey", 0xFF282828, 235},
+        {"mid grey", 0xFF808080, 244},     // the grey ramp, not the cube's 102
+        {"light grey", 0xFFCFCFCF, 252},
+        {"black", 0xFF000000, 16},
+        {"white", 0xFFFFFFFF, 231},
+        {"red, a little dark", 0xFFEB0000, 196},  // was 160, a darker red
+        {"red", 0xFFFF0000, 196},
+        {"green", 0xFF00FF00, 46},
+        {"blue", 0xFF0000FF, 21},
+        {"yellow", 0xFFFFFF00, 226},
+        {"VGA blue", 0xFF0000AA, 19},
+    };
+    for (const Case& c : cases) {
+        double nearest = oklab_distance(c.argb, xterm_colour(16));
+        for (int i = 17; i < 256; ++i)
+            nearest = std::min(nearest, oklab_distance(c.argb, xterm_colour(i)));
+        EXPECT_NEAR(oklab_distance(c.argb, xterm_colour(c.expected)), nearest, 1e-9) << c.what << ": the table";
+        const int chosen = terminal_picture::nearest_xterm_colour(c.argb);
+        EXPECT_EQ(chosen, c.expected) << c.what;
+        EXPECT_NEAR(oklab_distance(c.argb, xterm_colour(chosen)), nearest, 1e-9) << c.what;
+    }
 }
 
 TEST(TerminalPicture, OnlyChangedCellsAreWrittenAgain)
@@ -197,6 +276,32 @@ TEST(TerminalPicture, OnlyChangedCellsAreWrittenAgain)
     machine.store(static_cast<std::uint16_t>(2 * 320 + 2), 1);  // the first cell's upper sample
     const std::string change = frame.update(machine);
     EXPECT_EQ(change, "\x1b[1;9H\x1b[38;2;255;255;0;48;2;0;0;0m\u2580\x1b[0m");
+}
+
+// In 256 colours each register's index is found when its colour changes: a cell is written
+// again when its index changes, not for a new colour of the same index.
+TEST(TerminalPicture, XtermCellsFollowTheirRegistersIndex)
+{
+    emulated_pc::Machine machine;
+    machine.set_video_mode(0x13);
+    terminal_picture::Frame frame(terminal_picture::fit_screen(80, 24), terminal_picture::Colours::xterm_256);
+    EXPECT_TRUE(frame.update(machine).starts_with("\x1b[1;9H\x1b[38;5;16;48;5;16m\u2580\u2580"));  // black
+
+    machine.store(static_cast<std::uint16_t>(2 * 320 + 2), 1);  // the first cell's upper sample
+    const unsigned char teal[] = {12, 25, 25};
+    machine.load_dac_block(1, 1, teal);
+    EXPECT_EQ(frame.update(machine), "\x1b[1;9H\x1b[38;5;23;48;5;16m\u2580\x1b[0m");
+
+    const unsigned char another_teal[] = {12, 24, 24};  // also nearest to 23
+    machine.load_dac_block(1, 1, another_teal);
+    EXPECT_EQ(frame.update(machine), "");
+
+    const unsigned char brown[] = {42, 28, 16};
+    machine.load_dac_block(1, 1, brown);
+    EXPECT_EQ(frame.update(machine), "\x1b[1;9H\x1b[38;5;130;48;5;16m\u2580\x1b[0m");
+
+    machine.set_video_mode(0x03);  // text mode: blank cells, black
+    EXPECT_EQ(frame.update(machine), "\x1b[1;9H\x1b[38;5;16;48;5;16m\u2580\x1b[0m");
 }
 
 TEST(TerminalPicture, TextModeShowsBlankCells)

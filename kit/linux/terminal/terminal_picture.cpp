@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <cmath>
 #include <optional>
 
 namespace terminal_picture {
@@ -10,26 +10,80 @@ namespace terminal_picture {
 namespace {
 
 constexpr std::array<int, 6> cube_levels = {0, 95, 135, 175, 215, 255};
+constexpr int first_cube_index = 16;
+constexpr int first_grey_index = 232;  // 24 greys, 8 to 238 in steps of 10
+constexpr int xterm_colours = 256 - first_cube_index;
+constexpr std::uint32_t xterm_black = 16;
 constexpr int largest_rows = vga::screen_width * 3 / 8;  // 120 rows of 320 columns
 
 int red(std::uint32_t argb) { return static_cast<int>(argb >> 16 & 0xFF); }
 int green(std::uint32_t argb) { return static_cast<int>(argb >> 8 & 0xFF); }
 int blue(std::uint32_t argb) { return static_cast<int>(argb & 0xFF); }
 
-int nearest_cube_level(int value)
+struct Oklab {
+    double lightness = 0;
+    double a = 0;  // green to red
+    double b = 0;  // blue to yellow
+};
+
+// An sRGB level (0-255) as the light it stands for (0-1).
+double linear(int level)
 {
-    int best = 0;
-    for (int i = 1; i < static_cast<int>(cube_levels.size()); ++i)
-        if (std::abs(cube_levels[static_cast<std::size_t>(i)] - value) <
-            std::abs(cube_levels[static_cast<std::size_t>(best)] - value))
-            best = i;
-    return best;
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> levels{};
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const double value = static_cast<double>(i) / 255.0;
+            levels[i] = value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        }
+        return levels;
+    }();
+    return table[static_cast<std::size_t>(level)];
 }
 
-int distance(int r, int g, int b, std::uint32_t argb)
+// Bjorn Ottosson's OKLab, from linear sRGB through the cone responses.
+Oklab oklab(std::uint32_t argb)
 {
-    return (r - red(argb)) * (r - red(argb)) + (g - green(argb)) * (g - green(argb)) +
-           (b - blue(argb)) * (b - blue(argb));
+    const double r = linear(red(argb));
+    const double g = linear(green(argb));
+    const double b = linear(blue(argb));
+    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+    const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+double squared_distance(const Oklab& x, const Oklab& y)
+{
+    const double dl = x.lightness - y.lightness;
+    const double da = x.a - y.a;
+    const double db = x.b - y.b;
+    return dl * dl + da * da + db * db;
+}
+
+std::uint32_t xterm_argb(int index)
+{
+    if (index >= first_grey_index) {
+        const auto level = static_cast<std::uint32_t>(8 + 10 * (index - first_grey_index));
+        return 0xFF000000U | level << 16 | level << 8 | level;
+    }
+    const int cube = index - first_cube_index;
+    return 0xFF000000U | static_cast<std::uint32_t>(cube_levels[static_cast<std::size_t>(cube / 36)]) << 16 |
+           static_cast<std::uint32_t>(cube_levels[static_cast<std::size_t>(cube / 6 % 6)]) << 8 |
+           static_cast<std::uint32_t>(cube_levels[static_cast<std::size_t>(cube % 6)]);
+}
+
+// The xterm colours 16 to 255 in OKLab, worked out once.
+const std::array<Oklab, xterm_colours>& xterm_oklab()
+{
+    static const std::array<Oklab, xterm_colours> colours = [] {
+        std::array<Oklab, xterm_colours> all{};
+        for (int i = 0; i < xterm_colours; ++i)
+            all[static_cast<std::size_t>(i)] = oklab(xterm_argb(first_cube_index + i));
+        return all;
+    }();
+    return colours;
 }
 
 }  // namespace
@@ -49,20 +103,18 @@ Layout fit_screen(int terminal_columns, int terminal_rows)
 
 int nearest_xterm_colour(std::uint32_t argb)
 {
-    const int r = nearest_cube_level(red(argb));
-    const int g = nearest_cube_level(green(argb));
-    const int b = nearest_cube_level(blue(argb));
-    const auto cube = static_cast<std::uint32_t>(cube_levels[static_cast<std::size_t>(r)] << 16 |
-                                                 cube_levels[static_cast<std::size_t>(g)] << 8 |
-                                                 cube_levels[static_cast<std::size_t>(b)]);
-    const int grey_step = std::clamp(((red(argb) + green(argb) + blue(argb)) / 3 - 3) / 10, 0, 23);
-    const auto grey_level = static_cast<std::uint32_t>(8 + grey_step * 10);
-    const std::uint32_t grey = grey_level << 16 | grey_level << 8 | grey_level;
-    const int cube_index = 16 + r * 36 + g * 6 + b;
-    const int grey_index = 232 + grey_step;
-    return distance(red(argb), green(argb), blue(argb), grey) < distance(red(argb), green(argb), blue(argb), cube)
-               ? grey_index
-               : cube_index;
+    const Oklab colour = oklab(argb);
+    const auto& xterm = xterm_oklab();
+    std::size_t best = 0;
+    double best_distance = squared_distance(colour, xterm[0]);
+    for (std::size_t i = 1; i < xterm.size(); ++i) {
+        const double distance = squared_distance(colour, xterm[i]);
+        if (distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return first_cube_index + static_cast<int>(best);
 }
 
 Frame::Frame(Layout layout, Colours colours)
@@ -77,19 +129,33 @@ std::string Frame::colour_code(const Cell& cell) const
                std::to_string(blue(cell.upper)) + ";48;2;" + std::to_string(red(cell.lower)) + ";" +
                std::to_string(green(cell.lower)) + ";" + std::to_string(blue(cell.lower)) + "m";
     }
-    return "\x1b[38;5;" + std::to_string(nearest_xterm_colour(cell.upper)) + ";48;5;" +
-           std::to_string(nearest_xterm_colour(cell.lower)) + "m";
+    return "\x1b[38;5;" + std::to_string(cell.upper) + ";48;5;" + std::to_string(cell.lower) + "m";
+}
+
+const std::array<std::uint32_t, vga::dac_registers>& Frame::register_colours(const emulated_pc::Machine& machine)
+{
+    const auto& dac = machine.dac();
+    for (std::size_t i = 0; i < register_argb_.size(); ++i) {
+        const std::uint32_t argb = emulated_pc::to_argb(dac[i]);
+        // The first frame finds every register changed: no colour is 0, its alpha is 0xFF.
+        if (argb == register_argb_[i])
+            continue;
+        register_argb_[i] = argb;
+        register_colours_[i] =
+            colours_ == Colours::true_colour ? argb : static_cast<std::uint32_t>(nearest_xterm_colour(argb));
+    }
+    return register_colours_;
 }
 
 std::string Frame::update(const emulated_pc::Machine& machine)
 {
-    std::array<std::uint32_t, vga::dac_registers> colours{};
-    std::ranges::transform(machine.dac(), colours.begin(), emulated_pc::to_argb);
+    const auto& colours = register_colours(machine);
+    const std::uint32_t black = colours_ == Colours::true_colour ? 0xFF000000U : xterm_black;
     const auto display = machine.display();
     // Nearest-neighbour sampling: the pixel under each half cell's centre.
     const auto pixel = [&](int column, int half_row) -> std::uint32_t {
         if (!machine.shows_graphics())
-            return 0xFF000000U;
+            return black;
         const int x = (2 * column + 1) * vga::screen_width / (2 * layout_.columns);
         const int y = (2 * half_row + 1) * vga::screen_height / (4 * layout_.rows);
         return colours[display[static_cast<std::size_t>(y) * vga::screen_width + static_cast<std::size_t>(x)]];
