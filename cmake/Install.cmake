@@ -23,6 +23,7 @@ if(TARGET pixhdr_vga)
   install(EXPORT pixhdrVgaTargets NAMESPACE pixhdr:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)
 endif()
 install(FILES man/pixhdr.1 man/pixraw.1 man/pixview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/pixhdr_vga.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)
 install(EXPORT pixhdrTargets NAMESPACE pixhdr:: DESTINATION ${package_folder})
