@@ -64,10 +64,13 @@ class Screen:
     def __init__(self, palette):
         self.memory = bytearray(SCREEN_W * SCREEN_H)
         self.dac = list(palette[:256]) + [NOT_LOADED] * (256 - len(palette[:256]))
+        self.drawn = []  # the pictures drawn on it, each once
 
     def draw(self, picture, left, top, key=None):
         """The picture with its top-left pixel at (left, top), only what lies on the screen;
         with a key, its pixels of that index left out."""
+        if picture not in self.drawn:
+            self.drawn.append(picture)
         for y in range(max(0, -top), min(picture.height, SCREEN_H - top)):
             for x in range(max(0, -left), min(picture.width, SCREEN_W - left)):
                 index = picture.pixel(x, y)
