@@ -5,9 +5,9 @@
    screen's edges and corners. A last key ends the program.
 
    The same source builds for Linux, where the PC is emulated in a window, and for DOS, as
-   GAME.EXE (README.md beside it). Like every program of the kit it is freestanding C: no
-   printf, no files, no malloc; only <pixhdr/vga.h> and the pictures' headers, which the
-   build writes (CMakeLists.txt). */
+   GAME.EXE (README.md beside it). A DOS program of the kit is freestanding C: no printf, no
+   files, no malloc; only <pixhdr/vga.h> and the pictures' headers, which the build writes
+   (CMakeLists.txt). */
 #include <pixhdr/vga.h>
 
 /* pixhdr_add_picture(game rose.png NAME rose) writes rose.h: rose_picture, what vga_draw
@@ -28,12 +28,14 @@
 #define SEE_THROUGH 0
 
 /* The screens of pictures, in the order they are shown. */
-static const struct pixhdr_picture *const pictures[] = {&rose_picture, &logo_picture, &plasma_picture};
+static const struct pixhdr_picture *const pictures[] = {
+    &rose_picture, &logo_picture, &plasma_picture,
+};
 
 /* Where the sprites go on the last screen, drawn in this order, each over what is already
    there. A sprite may lie partly off the screen: the kit draws only what is on it. Some are
-   wholly on the screen; one lies across each edge and each corner; the ball in the middle
-   lies over the star. */
+   wholly on the screen; one lies across each edge and each corner; the first ball lies over
+   the first star. */
 static const struct placed_sprite {
     const struct pixhdr_picture *sprite;
     int x;
