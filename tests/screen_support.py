@@ -116,11 +116,11 @@ def read_pictures(pairs):
     return pictures
 
 
-def drawn_screens(specs, pictures):
+def drawn_screens(descriptions, pictures):
     """What a program that draws named pictures (tests/dos_game) shows, screen by screen:
-    for each spec, the 64,000 indices of display memory and the 768 DAC values (None where
-    no palette was loaded) once its items have been done in order, each over what the ones
-    before left:
+    for each description, the 64,000 indices of display memory and the 768 DAC values (None
+    where no palette was loaded) once its items have been done in order, each over what the
+    ones before left:
         palette=NAME    the picture's first 256 colours into the DAC from register 0
         clear=INDEX     every pixel to INDEX
         NAME@X,Y        the picture with its top-left pixel at (X, Y), clipped to the screen
@@ -129,8 +129,8 @@ def drawn_screens(specs, pictures):
     display = bytearray(SCREEN_W * SCREEN_H)
     dac = [None] * 768
     screens = []
-    for spec in specs:
-        for item in spec.split():
+    for description in descriptions:
+        for item in description.split():
             if item.startswith("palette="):
                 for i, entry in enumerate(pictures[item[len("palette="):]][2][:256]):
                     dac[i * 3:i * 3 + 3] = entry
