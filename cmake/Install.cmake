@@ -28,8 +28,24 @@ set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)
 install(EXPORT pixhdrTargets NAMESPACE pixhdr:: DESTINATION ${package_folder})
 configure_package_config_file(cmake/pixhdrConfig.cmake.in "${PROJECT_BINARY_DIR}/pixhdrConfig.cmake"
   INSTALL_DESTINATION ${package_folder})
+# ARCH_INDEPENDENT: a DOS build (dos-toolchain.cmake, 4-byte pointers) finds it too.
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmake"
-  COMPATIBILITY SameMajorVersion)
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES "${PROJECT_BINARY_DIR}/pixhdrConfig.cmake" "${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmake"
   cmake/pixhdrFunctions.cmake DESTINATION ${package_folder})
 install(PROGRAMS cmake/pixhdr-convert.sh cmake/pixhdr-picture.sh DESTINATION ${package_folder})
+
+# ---- DOS ----------------------------------------------------------------------------------
+# The kit for the user's DOS programs, where this build makes 16-bit code: the toolchain file
+# share/pixhdr/dos-toolchain.cmake and what it needs in share/pixhdr/dos (the startup code,
+# the linker script and link.sh, the flags, the kit's libraries built with them, string.h and
+# the kit's headers). pixhdrConfig.cmake makes pixhdr::vga of them in a DOS build.
+if(PIXVIEW_DOS_AVAILABLE)
+  set(dos_kit_folder ${CMAKE_INSTALL_DATADIR}/pixhdr/dos)
+  install(FILES cmake/dos-toolchain.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/pixhdr)
+  install(FILES ${PIXHDR_DOS_KIT_FILES} kit/dos/flags.cmake DESTINATION ${dos_kit_folder})
+  install(PROGRAMS kit/dos/link.sh DESTINATION ${dos_kit_folder})
+  install(FILES kit/dos/libc/string.h DESTINATION ${dos_kit_folder}/libc)
+  install(FILES kit/include/pixhdr/vga.h kit/include/pixhdr/picture.h DESTINATION ${dos_kit_folder}/include/pixhdr)
+endif()
+# ---- end of DOS ---------------------------------------------------------------------------

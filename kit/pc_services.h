@@ -26,6 +26,10 @@ struct VideoMemory {
 };
 extern VideoMemory video_ptr;
 
+// Every byte of display memory (offsets 0 to 63999) to `index`, as if each had been stored
+// through video_ptr; a platform may store several at a time.
+void fill_display(uint8_t index);
+
 // A run of a picture's pixels into display memory: `count` bytes from byte `from` of the
 // pixels at `pixel_place` (a pixhdr_picture's, which only the platform knows how to reach)
 // to display offset `to`; with `key` from 0 to 255, the bytes equal to it are left out.

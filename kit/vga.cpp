@@ -73,8 +73,7 @@ void vga_draw_keyed(const pixhdr_picture* picture, int x, int y, int key)
 
 void vga_clear(int index)
 {
-    for (uint16_t offset = 0; offset < vga::display_bytes; ++offset)
-        pc::video_ptr.store(offset, static_cast<uint8_t>(index));
+    pc::fill_display(static_cast<uint8_t>(index));
 }
 
 void vga_wait_retrace(void)

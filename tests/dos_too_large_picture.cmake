@@ -31,7 +31,7 @@ if(status)
 endif()
 
 get_filename_component(name "${PICTURE}" NAME)
-set(reason "${name} is 320 x 201 pixels with 256 colours, 65088 bytes of palette and pixels, more than the 64976 that a DOS program holds$")
+set(reason "${name} is 320 x 205 pixels, 65600 bytes, more than the 65536 of one segment that a DOS program holds for a picture$")
 
 run(build ${CMAKE_COMMAND} --build "${SCRATCH}" --parallel 4)
 if(status)

@@ -97,6 +97,13 @@ uint8_t read_key()
     return state.machine.read_key();
 }
 
+// Logged as the stores they stand for.
+void fill_display(uint8_t index)
+{
+    for (uint16_t offset = 0; offset < vga::display_bytes; ++offset)
+        video_ptr.store(offset, index);
+}
+
 // Logged as the stores it stands for.
 void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
 {

@@ -1,22 +1,35 @@
-/* PIXVIEW.EXE: a DOS MZ executable with two segments and no relocation entries.
+/* A DOS program of the pixhdr kit: an MZ executable with no relocation entries.
 
    File:    the 32-byte MZ header, written here field by field, then the code, then the
-            initialised data.
-   Memory:  CS = the code, from offset 0 (the entry point first).
+            pictures' pixels, then the initialised data.
+   Memory:  CS = the code, from offset 0 (the entry point first), at most 64 KiB.
+            The pictures: the arrays of section .pixhdr.pixels (PIXHDR_PIXELS), each on a
+            paragraph of its own, after the code. A picture's address is its offset in
+            the image, from CS:0: the kit reaches its pixels through a segment register
+            (CS + offset / 16), so they take no room in the data segment.
             DS = ES = SS = one 64 KiB data segment that starts on the paragraph after the
-            code: a guard, read-only data, the initialised data (the picture's PALDATA and
-            PICDATA among them), then .bss and the stack, which are not in the file.
+            pictures: a guard, read-only data (the palettes among them), the initialised
+            data, then .bss and the stack, which are not in the file.
 
-   The startup code finds the data segment as CS plus the code's size in paragraphs, a
-   constant of this link, so DOS need not patch any segment value. Every datum and the
-   whole stack stay below offset FFF0h: a 16-bit segment ends at FFFFh, and g++'s code
-   addresses data and stack with 32-bit registers, where a real CPU faults beyond it. */
+   The startup code finds the data segment as CS plus the code's and pictures' size in
+   paragraphs, a constant of this link, so DOS need not patch any segment value. Every
+   datum and the whole stack stay below offset FFF0h: a 16-bit segment ends at FFFFh, and
+   g++'s code addresses data and stack with 32-bit registers, where a real CPU faults
+   beyond it.
+
+   What does not fit fails the link with one of the ASSERTs at the end; the kit's link.sh
+   turns it into one line with the figures. */
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
 
 DATA_TOP = 0xFFF0;           /* the initial stack pointer, and the end of all data */
-MIN_STACK = 512;             /* our calls, the BIOS's and interrupt handlers' on our stack */
+MIN_STACK = 2048;            /* the program's calls, the BIOS's and interrupt handlers' */
 HEADER_SIZE = 32;            /* two paragraphs */
+SEGMENT_SIZE = 0x10000;      /* the most that one segment register reaches */
+/* The most memory a program may ask DOS for (code, pictures and the 64 KiB data segment):
+   576 KiB of the 640 KiB of conventional memory, leaving 64 KiB below it for DOS, its
+   drivers, the command shell and the program's PSP. */
+MEMORY_LIMIT = 0x90000;
 
 SECTIONS
 {
@@ -28,7 +41,7 @@ SECTIONS
         SHORT(HEADER_SIZE / 16)                 /* header size in paragraphs */
         SHORT(__extra_paragraphs)               /* memory needed beyond the image ... */
         SHORT(__extra_paragraphs)               /* ... and wanted: the same, never 0 */
-        SHORT(__code_paragraphs)                /* SS, relative to the image */
+        SHORT(__data_paragraphs)                /* SS, relative to the image */
         SHORT(DATA_TOP)                         /* SP */
         SHORT(0)                                /* checksum, unused */
         SHORT(_start)                           /* IP */
@@ -43,9 +56,16 @@ SECTIONS
         *(.text .text.*)
         . = ALIGN(16);
     }
-    __code_paragraphs = SIZEOF(.text) / 16;
 
-    .data 0 : AT(HEADER_SIZE + SIZEOF(.text)) {
+    /* Addresses here are offsets in the image, past 64 KiB too: only the kit's drawing
+       code reads them, through a segment of their own. */
+    .pixels SIZEOF(.text) : AT(HEADER_SIZE + SIZEOF(.text)) {
+        *(.pixhdr.pixels)
+        . = ALIGN(16);
+    }
+    __data_paragraphs = (SIZEOF(.text) + SIZEOF(.pixels)) / 16;
+
+    .data 0 : AT(HEADER_SIZE + SIZEOF(.text) + SIZEOF(.pixels)) {
         /* Nothing at DS:0, whose address would compare equal to a null pointer. */
         LONG(0)
         *(.rodata .rodata.*)
@@ -54,9 +74,13 @@ SECTIONS
         KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
         KEEP(*(.init_array))
         __init_array_end = .;
+        __fini_array_start = .;
+        KEEP(*(SORT_BY_INIT_PRIORITY(.fini_array.*)))
+        KEEP(*(.fini_array))
+        __fini_array_end = .;
         *(.data .data.*)
     }
-    __file_size = HEADER_SIZE + SIZEOF(.text) + SIZEOF(.data);
+    __file_size = HEADER_SIZE + SIZEOF(.text) + SIZEOF(.pixels) + SIZEOF(.data);
 
     /* Not in the file: DOS gives memory beyond the image as it was; the startup code
        zeroes it. */
@@ -67,9 +91,15 @@ SECTIONS
         __bss_end = .;
     }
     __extra_paragraphs = (DATA_TOP - SIZEOF(.data) + 15) / 16;
+    __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + DATA_TOP;
 
-    /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
+    /* Nothing that a DOS program's file holds. Any other section is an error (link.sh has
+       ld refuse orphans): it would land past the data, where no segment reaches it. */
+    /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.gcc_except_table .gcc_except_table.*)
+                  *(.debug .debug_*) *(.zdebug_*) *(.line) *(.stab .stabstr) }
 }
 
-ASSERT(SIZEOF(.text) <= 0x10000, "pixview: the DOS program's code does not fit one 64 KiB segment")
-ASSERT(__bss_end + MIN_STACK <= DATA_TOP, "pixview: the picture does not fit the DOS program's 64 KiB data segment")
+/* link.sh recognises these messages by their words after "pixhdr: ". */
+ASSERT(SIZEOF(.text) <= SEGMENT_SIZE, "pixhdr: code over one segment")
+ASSERT(__bss_end + MIN_STACK <= DATA_TOP, "pixhdr: data segment full")
+ASSERT(__memory_size <= MEMORY_LIMIT, "pixhdr: more than conventional memory")

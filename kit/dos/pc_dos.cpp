@@ -1,8 +1,9 @@
 // The PC services on a real PC under DOS: the BIOS video service, VGA display memory at
-// segment A000h and the DOS console input, called through software interrupts.
+// segment A000h, the VGA's status port, the BIOS timer and the DOS console input.
 //
-// Built as 16-bit code by g++ (-m16) with no standard library. The startup code sets
-// DS = ES = SS to the one data segment, so a near pointer is the offset that ES:DX needs.
+// Built as 16-bit code by g++ (-m16) with no standard library (libc/ has what g++ calls by
+// itself). The startup code sets DS = ES = SS to the one data segment, so a near pointer is
+// the offset that ES:DX needs; the pictures' pixels lie outside it.
 #include "pc_services.h"
 
 namespace {
@@ -12,6 +13,13 @@ constexpr uint16_t video_segment = 0xA000;
 uint16_t offset_of(const void* pointer)
 {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+uint16_t code_segment()
+{
+    uint16_t segment = 0;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
 }
 
 // Some BIOSes change registers they do not return anything in; the compiler is told so.
@@ -66,13 +74,61 @@ uint8_t read_key()
     return static_cast<uint8_t>(dos_call(0x0700) & 0xFF);  // AH = 07h: AL = the character
 }
 
-// The pixels lie in the data segment, where a near pointer reaches them.
+// A picture's pixels lie outside the data segment (exe.ld): pixel_place is their offset in
+// the image, from CS:0. A run is read through FS, set to the paragraph that its first byte
+// lies in, from an offset below 16: it never reaches a segment's end. g++'s code relies on
+// ES = DS, so ES is put back; it uses neither FS nor GS.
 void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
 {
-    const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
-    for (uint16_t i = 0; i < count; ++i)
-        if (pixels[i] != key)
-            video_ptr.store(static_cast<uint16_t>(to + i), pixels[i]);
+    if (count == 0)
+        return;
+    const uint32_t place = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pixel_place)) + from;
+    const auto segment = static_cast<uint16_t>(code_segment() + (place >> 4));
+    uint32_t source = place & 0x0F;
+    uint32_t destination = to;
+    uint32_t left = count;
+    if (key < 0) {
+        asm volatile("pushw %%es\n\t"
+                     "movw %w[segment], %%fs\n\t"
+                     "movw %w[video], %%es\n\t"
+                     "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
+                     "popw %%es"
+                     : "+S"(source), "+D"(destination), "+c"(left)
+                     : [segment] "r"(segment), [video] "r"(video_segment)
+                     : "memory");
+        return;
+    }
+    asm volatile("pushw %%es\n\t"
+                 "movw %w[segment], %%fs\n\t"
+                 "movw %w[video], %%es\n"
+                 "1:\n\t"
+                 "movb %%fs:(%%esi), %%al\n\t"
+                 "incl %%esi\n\t"
+                 "cmpb %b[key], %%al\n\t"
+                 "je 2f\n\t"
+                 "movb %%al, %%es:(%%edi)\n"
+                 "2:\n\t"
+                 "incl %%edi\n\t"
+                 "decl %%ecx\n\t"
+                 "jnz 1b\n\t"
+                 "popw %%es"
+                 : "+S"(source), "+D"(destination), "+c"(left)
+                 : [segment] "r"(segment), [video] "r"(video_segment), [key] "q"(static_cast<uint8_t>(key))
+                 : "ax", "cc", "memory");
+}
+
+// Four bytes a store.
+void fill_display(uint8_t index)
+{
+    uint32_t destination = 0;
+    uint32_t left = vga::display_bytes / 4;
+    asm volatile("pushw %%es\n\t"
+                 "movw %w[video], %%es\n\t"
+                 "rep stosl %%eax, %%es:(%%edi)\n\t"
+                 "popw %%es"
+                 : "+D"(destination), "+c"(left)
+                 : "a"(index * 0x01010101U), [video] "r"(video_segment)
+                 : "memory");
 }
 
 void wait_retrace()
@@ -110,25 +166,3 @@ uint32_t timer_ticks()
 }
 
 }  // namespace pc
-
-// g++ may turn loops and copies into calls of these even in freestanding code.
-extern "C" {
-
-void* memset(void* destination, int value, unsigned int count)
-{
-    auto* bytes = static_cast<unsigned char*>(destination);
-    for (unsigned int i = 0; i < count; ++i)
-        bytes[i] = static_cast<unsigned char>(value);
-    return destination;
-}
-
-void* memcpy(void* destination, const void* source, unsigned int count)
-{
-    auto* to = static_cast<unsigned char*>(destination);
-    const auto* from = static_cast<const unsigned char*>(source);
-    for (unsigned int i = 0; i < count; ++i)
-        to[i] = from[i];
-    return destination;
-}
-
-}

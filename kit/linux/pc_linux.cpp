@@ -90,6 +90,12 @@ uint8_t read_key()
     return machine.read_key();
 }
 
+void fill_display(uint8_t index)
+{
+    for (uint16_t offset = 0; offset < vga::display_bytes; ++offset)
+        machine.store(offset, index);
+}
+
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
 void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
 {

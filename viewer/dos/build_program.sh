@@ -2,12 +2,12 @@
 # Builds the DOS program from a picture header, or says in one line why the picture does
 # not fit it:
 #
-#   build_program.sh <header> <picture name> <output> <required: ON|OFF> <limit> -- <compiler command...>
+#   build_program.sh <header> <picture name> <output> <required: ON|OFF> <limit> -- <link command...>
 #
-# The compiler command is run with "-o <temporary file>" added; the output is replaced only
-# once the program is complete. A picture whose palette and pixels take more than <limit>
-# bytes is not compiled at all: with <required> OFF the old output is removed and the build
-# goes on, with ON the build fails.
+# The link command (the kit's link.sh) writes the output, replacing it only once the
+# program is complete. A picture whose pixels take more than <limit> bytes (one segment) is
+# not compiled at all: with <required> OFF the old output is removed and the build goes on,
+# with ON the build fails. Its palette always fits the data segment: 10922 colours at most.
 set -eu
 
 header=$1 picture=$2 output=$3 required=$4 limit=$5
@@ -23,10 +23,10 @@ if [ -z "$width" ] || [ -z "$height" ] || [ -z "$colours" ]; then
     exit 1
 fi
 
-bytes=$((colours * 3 + width * height))
+bytes=$((width * height))
 if [ "$bytes" -gt "$limit" ]; then
     name=$(basename "$output")
-    reason="$picture is $width x $height pixels with $colours colours, $bytes bytes of palette and pixels, more than the $limit that a DOS program holds"
+    reason="$picture is $width x $height pixels, $bytes bytes, more than the $limit of one segment that a DOS program holds for a picture"
     rm -f "$output"
     if [ "$required" = ON ]; then
         echo "pixview: $name cannot be built: $reason" >&2
@@ -36,12 +36,4 @@ if [ "$bytes" -gt "$limit" ]; then
     exit 0
 fi
 
-temporary="$output.tmp$$"
-trap 'rm -f "$temporary"' EXIT
-trap 'exit 1' HUP INT TERM
-if ! messages=$("$@" -o "$temporary" 2>&1); then
-    printf '%s\n' "$messages" >&2
-    exit 1
-fi
-[ -z "$messages" ] || printf '%s\n' "$messages" >&2
-mv -f "$temporary" "$output"
+exec "$@"
