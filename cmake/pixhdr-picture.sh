@@ -18,7 +18,12 @@ guard=PIXHDR_${upper}_H
 palette=${name}_PALDATA
 [ "$only" = member ] && palette=${group}_PALDATA
 
-trap 'rm -f "$source.tmp" "$declarations.tmp"' EXIT
+# Temporary files of this run's own: with a Makefile generator, each target that uses a
+# palette group has its own rule for the group's sources, and a parallel build may run two
+# of them at once.
+source_tmp=$source.$$.tmp
+declarations_tmp=$declarations.$$.tmp
+trap 'rm -f "$source_tmp" "$declarations_tmp"' EXIT
 trap 'exit 1' HUP INT TERM
 
 {
@@ -49,7 +54,7 @@ trap 'exit 1' HUP INT TERM
         echo "const struct pixhdr_picture ${name}_picture = {"
         echo "    ${upper}_WIDTH, ${upper}_HEIGHT, ${upper}_COLORS, $palette, ${name}_PICDATA};"
     fi
-} > "$source.tmp"
+} > "$source_tmp"
 
 {
     echo "/* $name: made by pixhdr. */"
@@ -92,11 +97,11 @@ trap 'exit 1' HUP INT TERM
     echo "#endif"
     echo
     echo "#endif"
-} > "$declarations.tmp"
+} > "$declarations_tmp"
 
-mv -f "$source.tmp" "$source"
-if cmp -s "$declarations.tmp" "$declarations"; then
-    rm -f "$declarations.tmp"
+mv -f "$source_tmp" "$source"
+if cmp -s "$declarations_tmp" "$declarations"; then
+    rm -f "$declarations_tmp"
 else
-    mv -f "$declarations.tmp" "$declarations"
+    mv -f "$declarations_tmp" "$declarations"
 fi
