@@ -18,7 +18,8 @@
 # it and the reason. The tools are the targets pixhdr::pixhdr and pixhdr::pixraw.
 #
 #   pixhdr_add_picture(<target> <picture> NAME <name> [COLORS <n>] [NO_DITHER]
-#                      [BACKGROUND <rrggbb>] [TRANSPARENT] [PALETTE <file>|vga|<group>])
+#                      [BACKGROUND <rrggbb>] [TRANSPARENT] [PALETTE <file>|vga|<group>]
+#                      [FRAMES <width>x<height> [COUNT <n>]])
 #     For programs with several pictures: compiles the picture's data into <target> under
 #     names of its own, <name>_PALDATA and <name>_PICDATA (const unsigned char), and writes
 #     <name>.h, which C and C++ sources include: it declares the two arrays and has the
@@ -27,6 +28,14 @@
 #     the options given (--colors, --no-dither, --background, --transparent, --palette); an
 #     HSI Raw file is taken as it is. With PALETTE <group>, the picture takes its pixels from
 #     the group's shared palette (pixhdr_add_palette, called first).
+#     With FRAMES <width>x<height>, the picture is a sprite sheet cut at build time into
+#     frames of that size, left to right, top to bottom; COUNT <n> keeps the first n. Then
+#     <name>_PICDATA is [<NAME>_FRAMES][<NAME>_HEIGHT][<NAME>_WIDTH], the macros giving
+#     the frame's size, and <name>_picture is an array of <NAME>_FRAMES pictures, one for
+#     each frame, all on the sheet's palette (the group's, with PALETTE <group>). In a DOS
+#     program each frame is padded with zeros to whole paragraphs (16 bytes), so that every
+#     frame starts on one. A sheet that is not whole frames across and down, or holds fewer
+#     than COUNT, stops the build with one line naming it, its size and the frame's.
 #
 #   pixhdr_add_palette(<group> <png>... [COLORS <n>] [NO_DITHER] [BACKGROUND <rrggbb>]
 #                      [TRANSPARENT])
@@ -40,8 +49,9 @@
 # names the function, the argument and what to do: a name or group that is no C name, that
 # another picture or group of the target has in any case, whose <name>.h would hide a header
 # of the C library or whose macros the C library defines; a PALETTE that is neither vga, a
-# group nor a palette file; a COLORS or BACKGROUND that pixraw would refuse; a path with a
-# character that the generated build rules cannot carry.
+# group nor a palette file; a COLORS or BACKGROUND that pixraw would refuse; a FRAMES that is
+# not <width>x<height> (each from 1 to 32767), a COUNT that is not from 1 up or comes without
+# FRAMES; a path with a character that the generated build rules cannot carry.
 
 set(_pixhdr_convert "${CMAKE_CURRENT_LIST_DIR}/pixhdr-convert.sh")
 set(_pixhdr_picture "${CMAKE_CURRENT_LIST_DIR}/pixhdr-picture.sh")
@@ -66,10 +76,10 @@ set(_pixhdr_c_headers
   alloca features paths syscall)
 
 # The macros of the C library's headers that end in one of the suffixes of a picture's
-# macros (_COLORS, _WIDTH, _HEIGHT, _HORDPI, _VERDPI, _GAMMA), leading _ left out (such names
-# are refused anyway): C23's widths of <limits.h> and <stdint.h>. Found once in glibc 2.36's
-# and GCC 12's headers with
-#   grep -hoE '^\s*#\s*define\s+[A-Z][A-Z0-9_]*_(COLORS|WIDTH|HEIGHT|HORDPI|VERDPI|GAMMA)\b' \
+# macros (_COLORS, _WIDTH, _HEIGHT, _HORDPI, _VERDPI, _GAMMA, and a sheet's _FRAMES), leading
+# _ left out (such names are refused anyway): C23's widths of <limits.h> and <stdint.h>.
+# Found once in glibc 2.36's and GCC 12's headers with
+#   grep -hoE '^\s*#\s*define\s+[A-Z][A-Z0-9_]*_(COLORS|WIDTH|HEIGHT|HORDPI|VERDPI|GAMMA|FRAMES)\b' \
 #     $(dpkg -L libc6-dev | grep '\.h$') $(find /usr/lib/gcc/*/*/include -name '*.h') | sort -u
 set(_pixhdr_c_macros
   BOOL_WIDTH CHAR_WIDTH SCHAR_WIDTH UCHAR_WIDTH SHRT_WIDTH USHRT_WIDTH INT_WIDTH UINT_WIDTH
@@ -82,7 +92,7 @@ set(_pixhdr_c_macros
   INTMAX_WIDTH UINTMAX_WIDTH INTPTR_WIDTH UINTPTR_WIDTH PTRDIFF_WIDTH SIZE_WIDTH
   SIG_ATOMIC_WIDTH WCHAR_WIDTH WINT_WIDTH)
 
-set(_pixhdr_picture_macros COLORS HORDPI VERDPI GAMMA WIDTH HEIGHT)
+set(_pixhdr_picture_macros COLORS HORDPI VERDPI GAMMA WIDTH HEIGHT FRAMES)
 string(ASCII 1 _pixhdr_first_control)
 string(ASCII 31 _pixhdr_last_control)
 string(ASCII 127 _pixhdr_delete)
@@ -294,7 +304,44 @@ function(_pixhdr_pixraw_options call result palette_result prefix)
   set(${palette_result} "${palette_file}" PARENT_SCOPE)
 endfunction()
 
-# The named sources of a picture: <name>.c (or .cpp where C is not enabled) and <name>.h.
+# FRAMES <width>x<height> and COUNT <n> of a sprite sheet as pixhdr-picture.sh takes them,
+# frames <picture> <width> <height> <count, 0 for all>, or nothing for a picture that is no
+# sheet. Whether the sheet is whole frames, and holds COUNT, is known only once it is
+# converted: the script says so at build time.
+function(_pixhdr_frames call picture prefix result)
+  set(${result} "" PARENT_SCOPE)
+  if(NOT DEFINED ${prefix}_FRAMES)
+    if(DEFINED ${prefix}_COUNT)
+      message(FATAL_ERROR "${call}: COUNT goes with FRAMES, for a sprite sheet: give the frame's "
+                          "size as FRAMES <width>x<height>")
+    endif()
+    return()
+  endif()
+  set(frames "${${prefix}_FRAMES}")
+  # A side of a picture is at most 32767 pixels (HSI Raw's 16-bit signed words).
+  set(side "0*([1-9][0-9]?[0-9]?[0-9]?[0-9]?)")
+  if(NOT frames MATCHES "^${side}x${side}$" OR CMAKE_MATCH_1 GREATER 32767 OR CMAKE_MATCH_2 GREATER 32767)
+    _pixhdr_shown("${frames}" frames)
+    message(FATAL_ERROR "${call}: FRAMES ${frames} is not a frame's size <width>x<height>, each a "
+                        "whole number from 1 to 32767: for example 16x24")
+  endif()
+  set(width "${CMAKE_MATCH_1}")
+  set(height "${CMAKE_MATCH_2}")
+  set(count 0)
+  if(DEFINED ${prefix}_COUNT)
+    set(count "${${prefix}_COUNT}")
+    if(NOT count MATCHES "^0*([1-9][0-9]*)$")
+      _pixhdr_shown("${count}" count)
+      message(FATAL_ERROR "${call}: COUNT ${count} is not a whole number from 1 up: give how many "
+                          "frames to keep, the first of the sheet")
+    endif()
+    set(count "${CMAKE_MATCH_1}")
+  endif()
+  set(${result} frames "${picture}" ${width} ${height} ${count} PARENT_SCOPE)
+endfunction()
+
+# The named sources of a picture: <name>.c (or .cpp where C is not enabled) and <name>.h;
+# a sprite sheet's frames follow as _pixhdr_frames gives them.
 function(_pixhdr_named_sources header name folder only group source_result)
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(extension cpp)
@@ -305,7 +352,7 @@ function(_pixhdr_named_sources header name folder only group source_result)
   add_custom_command(
     OUTPUT "${source}"
     BYPRODUCTS "${folder}/${name}.h"
-    COMMAND "${_pixhdr_picture}" "${header}" ${name} "${source}" "${folder}/${name}.h" ${only} ${group}
+    COMMAND "${_pixhdr_picture}" "${header}" ${name} "${source}" "${folder}/${name}.h" ${only} ${group} ${ARGN}
     DEPENDS "${header}" "${_pixhdr_picture}"
     COMMENT "Naming the picture ${name}"
     VERBATIM)
@@ -380,9 +427,9 @@ endfunction()
 # (PIXHDR_PALETTES): each gives a header, an include guard and macros of its own, so no two
 # may be the same once in capitals.
 function(pixhdr_add_picture target picture)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_DITHER;TRANSPARENT" "NAME;COLORS;BACKGROUND;PALETTE" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_DITHER;TRANSPARENT" "NAME;COLORS;BACKGROUND;PALETTE;FRAMES;COUNT" "")
   _pixhdr_shown("pixhdr_add_picture(${target} ${picture})" call)
-  _pixhdr_check_arguments("${call}" arg NAME COLORS NO_DITHER BACKGROUND TRANSPARENT PALETTE)
+  _pixhdr_check_arguments("${call}" arg NAME COLORS NO_DITHER BACKGROUND TRANSPARENT PALETTE FRAMES COUNT)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${call}: there is no target ${target}: add it first (add_executable, add_library)")
   endif()
@@ -392,6 +439,8 @@ function(pixhdr_add_picture target picture)
   set(name "${arg_NAME}")
   _pixhdr_check_name("${call}" NAME "${name}" "${_pixhdr_picture_macros}")
   _pixhdr_check_path("${call}" picture "${picture}")
+  get_filename_component(picture "${picture}" ABSOLUTE)
+  _pixhdr_frames("${call}" "${picture}" arg frames)
   string(TOUPPER "${name}" upper)
   get_property(names TARGET ${target} PROPERTY PIXHDR_NAMES)
   get_property(palettes TARGET ${target} PROPERTY PIXHDR_PALETTES)
@@ -414,7 +463,6 @@ function(pixhdr_add_picture target picture)
     endif()
   endforeach()
 
-  get_filename_component(picture "${picture}" ABSOLUTE)
   set(folder "${CMAKE_CURRENT_BINARY_DIR}/pixhdr_pictures/${target}")
   # pixhdr's own header: a name with a dot, which no picture's <name>.h can be.
   set(header "${folder}/${name}.pixhdr.h")
@@ -472,7 +520,7 @@ function(pixhdr_add_picture target picture)
   if(NOT group STREQUAL "")
     set(only member)
   endif()
-  _pixhdr_named_sources("${header}" ${name} "${folder}" "${only}" "${group}" source)
+  _pixhdr_named_sources("${header}" ${name} "${folder}" "${only}" "${group}" source ${frames})
   target_sources(${target} PRIVATE "${source}")
   target_include_directories(${target} PRIVATE "${folder}")
   # <pixhdr/picture.h>, for the picture's struct pixhdr_picture.

@@ -169,11 +169,36 @@ case(options_at_their_limits
 pixhdr_add_picture(app hero.png NAME one COLORS 1 BACKGROUND "#FF8000")
 pixhdr_add_picture(app hero.png NAME all COLORS 0256 BACKGROUND 00aa00)]])
 case(misspelt_option
-  REFUSED [[pixhdr_add_picture(app hero.png): COLOURS is none of the function's options: NAME, COLORS, NO_DITHER, BACKGROUND, TRANSPARENT, PALETTE]]
+  REFUSED [[pixhdr_add_picture(app hero.png): COLOURS is none of the function's options: NAME, COLORS, NO_DITHER, BACKGROUND, TRANSPARENT, PALETTE, FRAMES, COUNT]]
   BODY [[pixhdr_add_picture(app hero.png NAME hero COLOURS 16)]])
 case(option_without_its_value
   REFUSED [[pixhdr_add_palette(sprites): COLORS needs a value]]
   BODY [[pixhdr_add_palette(sprites hero.png level.png COLORS)]])
+
+# A sprite sheet's FRAMES and COUNT, as far as the values alone show; whether the sheet is
+# whole frames, enough of them, the build says (sheet_refused_at_build.cmake).
+case(frames_not_width_by_height
+  REFUSED [[pixhdr_add_picture(app hero.png): FRAMES 4*2 is not a frame's size <width>x<height>, each a whole number from 1 to 32767: for example 16x24]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero FRAMES "4*2")]])
+case(frames_with_a_side_of_zero
+  REFUSED [[pixhdr_add_picture(app hero.png): FRAMES 4x0 is not a frame's size <width>x<height>, each a whole number from 1 to 32767: for example 16x24]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero FRAMES 4x0)]])
+case(frames_wider_than_any_picture
+  REFUSED [[pixhdr_add_picture(app hero.png): FRAMES 32768x1 is not a frame's size <width>x<height>, each a whole number from 1 to 32767: for example 16x24]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero FRAMES 32768x1)]])
+case(count_of_no_frames
+  REFUSED [[pixhdr_add_picture(app hero.png): COUNT 0 is not a whole number from 1 up: give how many frames to keep, the first of the sheet]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero FRAMES 4x2 COUNT 0)]])
+case(count_without_frames
+  REFUSED [[pixhdr_add_picture(app hero.png): COUNT goes with FRAMES, for a sprite sheet: give the frame's size as FRAMES <width>x<height>]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero COUNT 2)]])
+case(frames_and_count_at_their_limits
+  BUILD
+  BODY [[
+pixhdr_add_picture(app hero.png NAME hero FRAMES 08x04 COUNT 01)
+pixhdr_add_picture(app hero.png NAME dots FRAMES 1x1 COUNT 32)
+pixhdr_add_palette(sprites hero.png level.png)
+pixhdr_add_picture(app level.png NAME level FRAMES 6x1 PALETTE sprites)]])
 
 # Paths with what the build's rules cannot carry.
 case(picture_path_with_a_semicolon

@@ -32,7 +32,7 @@ screen it should show says. Then it must set text mode and end with status 0.
     pixview_dos_cpu_test.py --program PIXVIEW.EXE --raw PICTURE.raw
         The viewer: one screen, the picture centred; the key is an arrow, whose second byte
         is still waiting when it ends.
-    pixview_dos_cpu_test.py --program GAME.EXE --picture NAME=RAW... --screen SPEC...
+    pixview_dos_cpu_test.py --program GAME.EXE --picture NAME=RAW... --screen "ITEM..."
         A program that draws the named pictures (NAME_PICDATA in the map); each screen as
         screen_support.drawn_screens reads it, its key an arrow and a space in turn. No
         screen: the program only sets mode 13h and text mode.

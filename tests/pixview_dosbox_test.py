@@ -9,9 +9,9 @@ screens and DOSBox ending are all there is to judge by.
 
     pixview_dosbox_test.py --program PIXVIEW.EXE --raw PICTURE.raw [--key KEY] [--screenshot OUT.xwd]
         The viewer: the picture centred in its palette, index 0 elsewhere.
-    pixview_dosbox_test.py --program GAME.EXE --picture NAME=RAW... --screen SPEC... [--key KEY]
+    pixview_dosbox_test.py --program GAME.EXE --picture NAME=RAW... --screen "ITEM..." [--key KEY]
         A program that draws the named pictures, screen after screen, as
-        screen_support.drawn_screens reads each SPEC.
+        screen_support.drawn_screens reads each screen's items.
 """
 import os
 import sys

@@ -107,64 +107,6 @@ def expected_screen(raw_path):
     return screen
 
 
-def read_pictures(pairs):
-    """{name: (width, height, palette, pixels)} of NAME=PICTURE.raw pairs."""
-    pictures = {}
-    for pair in pairs:
-        name, _, path = pair.partition("=")
-        check(name and path, "a picture is NAME=PICTURE.raw, not %r" % pair)
-        pictures[name] = read_raw(path)
-    return pictures
-
-
-def drawn_screens(specs, pictures):
-    """What a program that draws named pictures (tests/dos_game) shows, screen by screen:
-    for each spec, the 64,000 indices of display memory and the 768 DAC values (None where
-    no palette was loaded) once its items have been done in order, each over what the ones
-    before left:
-        palette=NAME    the picture's first 256 colours into the DAC from register 0
-        clear=INDEX     every pixel to INDEX
-        NAME@X,Y        the picture with its top-left pixel at (X, Y), clipped to the screen
-        NAME@X,Y/KEY    the same, its pixels of index KEY left out
-    """
-    display = bytearray(SCREEN_W * SCREEN_H)
-    dac = [None] * 768
-    screens = []
-    for spec in specs:
-        for item in spec.split():
-            if item.startswith("palette="):
-                for i, entry in enumerate(pictures[item[len("palette="):]][2][:256]):
-                    dac[i * 3:i * 3 + 3] = entry
-            elif item.startswith("clear="):
-                display[:] = bytes([int(item[len("clear="):])]) * len(display)
-            else:
-                name, _, place = item.partition("@")
-                position, _, key = place.partition("/")
-                x, y = (int(v) for v in position.split(","))
-                key = int(key) if key else None
-                width, height, _, pixels = pictures[name]
-                for row in range(max(0, -y), min(height, SCREEN_H - y)):
-                    for column in range(max(0, -x), min(width, SCREEN_W - x)):
-                        value = pixels[row * width + column]
-                        if value != key:
-                            display[(y + row) * SCREEN_W + x + column] = value
-        screens.append((bytes(display), list(dac)))
-    return screens
-
-
-def colours_of(display, dac):
-    """The screen of display memory in the DAC's colours, as expected_screen gives it."""
-    screen = []
-    for y in range(SCREEN_H):
-        row = []
-        for index in display[y * SCREEN_W:(y + 1) * SCREEN_W]:
-            entry = dac[index * 3:index * 3 + 3]
-            check(None not in entry, "the screen shows register %d, which no palette loaded" % index)
-            row.append(tuple(to_8bit(v) for v in entry))
-        screen.append(row)
-    return screen
-
-
 # ---------------------------------------------------------------- xterm's 256 colours
 
 XTERM_CUBE_LEVELS = (0, 95, 135, 175, 215, 255)
@@ -207,6 +149,65 @@ def nearest_xterm(rgb):
     distances = {i: sum((x - y) ** 2 for x, y in zip(colour, xterm)) for i, xterm in _xterm_oklab().items()}
     best = min(distances.values())
     return {i for i, d in distances.items() if d <= best + 1e-9}
+
+
+
+def read_pictures(pairs):
+    """{name: (width, height, palette, pixels)} of NAME=PICTURE.raw pairs."""
+    pictures = {}
+    for pair in pairs:
+        name, _, path = pair.partition("=")
+        check(name and path, "a picture is NAME=PICTURE.raw, not %r" % pair)
+        pictures[name] = read_raw(path)
+    return pictures
+
+
+def drawn_screens(descriptions, pictures):
+    """What a program that draws named pictures (tests/dos_game) shows, screen by screen:
+    for each description, the 64,000 indices of display memory and the 768 DAC values (None
+    where no palette was loaded) once its items have been done in order, each over what the
+    ones before left:
+        palette=NAME    the picture's first 256 colours into the DAC from register 0
+        clear=INDEX     every pixel to INDEX
+        NAME@X,Y        the picture with its top-left pixel at (X, Y), clipped to the screen
+        NAME@X,Y/KEY    the same, its pixels of index KEY left out
+    """
+    display = bytearray(SCREEN_W * SCREEN_H)
+    dac = [None] * 768
+    screens = []
+    for description in descriptions:
+        for item in description.split():
+            if item.startswith("palette="):
+                for i, entry in enumerate(pictures[item[len("palette="):]][2][:256]):
+                    dac[i * 3:i * 3 + 3] = entry
+            elif item.startswith("clear="):
+                display[:] = bytes([int(item[len("clear="):])]) * len(display)
+            else:
+                name, _, place = item.partition("@")
+                position, _, key = place.partition("/")
+                x, y = (int(v) for v in position.split(","))
+                key = int(key) if key else None
+                width, height, _, pixels = pictures[name]
+                for row in range(max(0, -y), min(height, SCREEN_H - y)):
+                    for column in range(max(0, -x), min(width, SCREEN_W - x)):
+                        value = pixels[row * width + column]
+                        if value != key:
+                            display[(y + row) * SCREEN_W + x + column] = value
+        screens.append((bytes(display), list(dac)))
+    return screens
+
+
+def colours_of(display, dac):
+    """The screen of display memory in the DAC's colours, as expected_screen gives it."""
+    screen = []
+    for y in range(SCREEN_H):
+        row = []
+        for index in display[y * SCREEN_W:(y + 1) * SCREEN_W]:
+            entry = dac[index * 3:index * 3 + 3]
+            check(None not in entry, "the screen shows register %d, which no palette loaded" % index)
+            row.append(tuple(to_8bit(v) for v in entry))
+        screen.append(row)
+    return screen
 
 
 def write_png(path, width, height, pixel):

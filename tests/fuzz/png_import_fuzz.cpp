@@ -3,6 +3,10 @@
 // HSI Raw file whose header says what it holds and whose every index is in its palette.
 // Run with a memory limit (-rss_limit_mb=512 -malloc_limit_mb=512): a header that claims a
 // large picture must not make the reader allocate for it.
+//
+// The fuzz build's libpng ignores CRCs and Adler-32 checksums, which mutations break, so the
+// inputs reach the decoder. Other builds check them: after a -merge=1 into the saved corpus,
+// fix_png_crcs.py gives its chunks their CRCs, so that every build's replay goes as far.
 #include "hsi_raw.h"
 #include "png_import.h"
 #include "reduce.h"
