@@ -98,7 +98,8 @@ def game_tables(source):
 
 
 def expected_screens(build, source):
-    """The game's four screens, in order, as Screen objects."""
+    """The game's screens in order, as Screen objects: one for each full-screen picture, then
+    the sprites'."""
     names, placed = game_tables(source)
     screens = []
     for name in names:
@@ -121,6 +122,8 @@ def expected_screens(build, source):
             screen.draw(tile, left, top)
     check(SEE_THROUGH not in tile.pixels, "the tile uses index %d, the sprites' key" % SEE_THROUGH)
     for name, x, y in placed:
+        # A sprite with nothing to see through would draw the same keyed or not.
+        check(SEE_THROUGH in sprites[name].pixels, "the sprite %s has no see-through pixel" % name)
         screen.draw(sprites[name], x, y, SEE_THROUGH)
     screens.append(screen)
     check_every_side(placed, sprites)
