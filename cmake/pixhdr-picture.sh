@@ -161,7 +161,7 @@ sheet_pixels() {
     echo "#if defined(PIXHDR_DOS)"
     echo "PIXHDR_PIXELS const unsigned char ${name}_PICDATA[${upper}_FRAMES][$padded] = {"
     echo "#else"
-    echo "const unsigned char ${name}_PICDATA[${upper}_FRAMES][${upper}_HEIGHT][${upper}_WIDTH] = {"
+    echo "PIXHDR_PIXELS const unsigned char ${name}_PICDATA[${upper}_FRAMES][${upper}_HEIGHT][${upper}_WIDTH] = {"
     echo "#endif"
     cut_frames
     echo "};"
@@ -243,11 +243,9 @@ trap 'exit 1' HUP INT TERM
                -e '/^unsigned char PALDATA\[/q' "$header"
     fi
     [ "$only" = member ] && echo "#include \"$group.h\""
-    if [ -n "$frame_width" ]; then
-        echo "#include <pixhdr/picture.h>  /* C declares no array of a struct it has not seen */"
-    elif [ "$only" != palette ]; then
-        echo "struct pixhdr_picture;  /* <pixhdr/picture.h> */"
-    fi
+    # The struct, and PIXHDR_PIXELS, which the pixels' declaration carries as their
+    # definition does.
+    [ "$only" = palette ] || echo "#include <pixhdr/picture.h>"
     echo
     echo "#ifdef __cplusplus"
     echo "extern \"C\" {"
@@ -267,12 +265,12 @@ trap 'exit 1' HUP INT TERM
         echo "/* In a DOS program the pixels lie outside the data segment: the kit draws them. */"
         echo "#if !defined(PIXHDR_DOS)"
         if [ -n "$frame_width" ]; then
-            echo "extern const unsigned char ${name}_PICDATA[${upper}_FRAMES][${upper}_HEIGHT][${upper}_WIDTH];"
+            echo "extern PIXHDR_PIXELS const unsigned char ${name}_PICDATA[${upper}_FRAMES][${upper}_HEIGHT][${upper}_WIDTH];"
             echo "#endif"
             echo "/* Each frame a picture of its own. */"
             echo "extern const struct pixhdr_picture ${name}_picture[${upper}_FRAMES];"
         else
-            echo "extern const unsigned char ${name}_PICDATA[${upper}_HEIGHT][${upper}_WIDTH];"
+            echo "extern PIXHDR_PIXELS const unsigned char ${name}_PICDATA[${upper}_HEIGHT][${upper}_WIDTH];"
             echo "#endif"
             echo "extern const struct pixhdr_picture ${name}_picture;"
         fi

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -38,7 +39,8 @@ Screen& the_screen()
             no_window += "; " + no_terminal;
     }
     if (!screen) {
-        static_cast<void>(std::fprintf(stderr, "pixview: %s\n", no_window.c_str()));
+        // Named as the program is: pixview, or the user's own program over the kit.
+        static_cast<void>(std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, no_window.c_str()));
         std::exit(EXIT_FAILURE);
     }
     static_cast<void>(std::atexit(close_screen));  // fails only past 32 handlers

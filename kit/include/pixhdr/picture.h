@@ -18,12 +18,16 @@ struct pixhdr_picture {
     const void *pixel_place;
 };
 
-/* In a DOS program each picture's pixels lie in a section of their own, which the kit's
-   linker script places outside the 64 KiB data segment on a paragraph. */
+/* What the pictures' pixel arrays are declared with. In a DOS program of the kit each
+   picture's pixels lie in a section of their own, which the kit's linker script places
+   outside the 64 KiB data segment on a paragraph. Another compiler's program may define it
+   first (for example -DPIXHDR_PIXELS=__far). */
+#if !defined(PIXHDR_PIXELS)
 #if defined(PIXHDR_DOS)
 #define PIXHDR_PIXELS __attribute__((section(".pixhdr.pixels"), aligned(16)))
 #else
 #define PIXHDR_PIXELS
+#endif
 #endif
 
 #endif

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,7 +288,7 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
     // not through an OpenGL texture (SDL's default), so no graphics driver is loaded.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int scale = initial_scale();
-    SDL_Window* window = SDL_CreateWindow("pixview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    SDL_Window* window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           logical_width * scale, logical_height * scale, SDL_WINDOW_RESIZABLE);
     // SDL's software renderer: a 320 x 200 picture scaled by a whole number needs no graphics
     // driver, and without one the window opens and closes quickly everywhere (a driver's

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -29,11 +30,16 @@ std::atomic<bool> closing_connection = false;
         while (true)
             ::pause();
     }
-    static char line[160] = "pixview: lost the connection to the display ";
-    std::size_t length = sizeof "pixview: lost the connection to the display " - 1;
-    const char* name = std::getenv("DISPLAY");
-    for (; name != nullptr && *name != '\0' && length < sizeof line - 2; ++name)
-        line[length++] = *name;
+    // The program's name (pixview, or the user's own program over the kit), then the display's.
+    static char line[320] = "";
+    std::size_t length = 0;
+    const auto append = [&](const char* text) {
+        for (; text != nullptr && *text != '\0' && length < sizeof line - 2; ++text)
+            line[length++] = *text;
+    };
+    append(program_invocation_short_name);
+    append(": lost the connection to the display ");
+    append(std::getenv("DISPLAY"));
     line[length++] = '\n';
     static_cast<void>(::write(STDERR_FILENO, line, length));
     ::_exit(EXIT_FAILURE);
