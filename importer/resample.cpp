@@ -1,0 +1,283 @@
+#include "resample.h"
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace pixraw {
+
+namespace {
+
+using pixhdr::ExitStatus;
+using pixhdr::Refusal;
+
+std::size_t pixels_in(Size size)
+{
+    return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+}
+
+Source frame_of(const Source& source, Size size)
+{
+    Source frame;
+    frame.width = size.width;
+    frame.height = size.height;
+    frame.hordpi = source.hordpi;
+    frame.verdpi = source.verdpi;
+    return frame;
+}
+
+bool any_transparency(const std::vector<std::uint8_t>& rgba)
+{
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 0xFF)
+            return true;
+    return false;
+}
+
+// The pixel of `length` whose centre is nearest to the centre of pixel `i` of `scaled`.
+int nearest_pixel(int i, int length, int scaled)
+{
+    return static_cast<int>((std::int64_t{2} * i + 1) * length / (std::int64_t{2} * scaled));
+}
+
+// Each pixel from the nearest one of the part taken, so that every colour (and for an
+// indexed picture every index) is one the picture had. A crop alone copies the part exactly.
+Source nearest(const Source& source, const Plan& plan)
+{
+    Source scaled = frame_of(source, plan.to);
+    std::vector<std::size_t> columns;
+    columns.reserve(static_cast<std::size_t>(plan.to.width));
+    for (int x = 0; x < plan.to.width; ++x)
+        columns.push_back(static_cast<std::size_t>(plan.from.x + nearest_pixel(x, plan.from.width, plan.to.width)));
+    scaled.rgba.reserve(pixels_in(plan.to) * 4);
+    if (source.indexed) {
+        scaled.indexed = Indexed{source.indexed->palette, {}};
+        scaled.indexed->indices.reserve(pixels_in(plan.to));
+    }
+    const auto row_length = static_cast<std::size_t>(source.width);
+    for (int y = 0; y < plan.to.height; ++y) {
+        const auto row = static_cast<std::size_t>(plan.from.y + nearest_pixel(y, plan.from.height, plan.to.height));
+        for (const std::size_t column : columns) {
+            const std::size_t pixel = row * row_length + column;
+            scaled.rgba.insert(scaled.rgba.end(), source.rgba.begin() + static_cast<std::ptrdiff_t>(pixel * 4),
+                               source.rgba.begin() + static_cast<std::ptrdiff_t>(pixel * 4 + 4));
+            if (source.indexed)
+                scaled.indexed->indices.push_back(source.indexed->indices[pixel]);
+        }
+    }
+    scaled.has_transparency = source.has_transparency && any_transparency(scaled.rgba);
+    return scaled;
+}
+
+// sRGB to linear light and back, at 16 bits.
+double linear_of(double srgb)
+{
+    return srgb <= 0.04045 ? srgb / 12.92 : std::pow((srgb + 0.055) / 1.055, 2.4);
+}
+
+const std::array<std::uint16_t, 256>& linear_table()
+{
+    static const std::array<std::uint16_t, 256> table = [] {
+        std::array<std::uint16_t, 256> values{};
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<std::uint16_t>(std::lround(linear_of(static_cast<double>(i) / 255) * 65535));
+        return values;
+    }();
+    return table;
+}
+
+const std::vector<std::uint8_t>& srgb_table()
+{
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> values(65536);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double linear = static_cast<double>(i) / 65535;
+            const double srgb = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            values[i] = static_cast<std::uint8_t>(std::lround(srgb * 255));
+        }
+        return values;
+    }();
+    return table;
+}
+
+// Rows of 16-bit planes in libswscale's planar order (green, blue, red, then alpha), in
+// memory from av_malloc: aligned, and padded past the last row, for its vector code.
+class Planes {
+public:
+    Planes(int width, int rows, std::size_t count)
+    {
+        constexpr std::size_t alignment = 64;
+        const std::size_t bytes = (static_cast<std::size_t>(width) * 2 + alignment - 1) / alignment * alignment;
+        strides_.fill(static_cast<int>(bytes));
+        for (std::size_t p = 0; p < count; ++p) {
+            planes_[p] = static_cast<std::uint8_t*>(av_malloc(bytes * (static_cast<std::size_t>(rows) + 1)));
+            if (planes_[p] == nullptr) {
+                release();
+                throw std::bad_alloc();
+            }
+        }
+    }
+    ~Planes() { release(); }
+    Planes(const Planes&) = delete;
+    Planes& operator=(const Planes&) = delete;
+
+    std::uint16_t* row(std::size_t plane, int y) const
+    {
+        const auto stride = static_cast<std::size_t>(strides_[0]);
+        return reinterpret_cast<std::uint16_t*>(planes_[plane] + static_cast<std::size_t>(y) * stride);
+    }
+    const std::array<std::uint8_t*, 4>& pointers() const { return planes_; }
+    const std::array<int, 4>& strides() const { return strides_; }
+
+private:
+    void release()
+    {
+        for (std::uint8_t*& plane : planes_) {
+            av_free(plane);
+            plane = nullptr;
+        }
+    }
+
+    std::array<std::uint8_t*, 4> planes_{};
+    std::array<int, 4> strides_{};
+};
+
+struct ContextDeleter {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+using Context = std::unique_ptr<SwsContext, ContextDeleter>;
+
+constexpr std::array<std::size_t, 3> plane_of_channel{2, 0, 1};  // red, green, blue in G, B, R order
+constexpr int slice_rows = 16;
+constexpr int lanczos = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+
+// One slice of the part taken, rows [y, y + rows) of it, into `planes`: linear light at 16
+// bits, premultiplied by alpha where there is one.
+void linear_slice(const Source& source, const Region& from, int y, int rows, bool alpha, const Planes& planes)
+{
+    const auto& linear = linear_table();
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* pixel = source.rgba.data() + (static_cast<std::size_t>(from.y + y + r) *
+                                                               static_cast<std::size_t>(source.width) +
+                                                           static_cast<std::size_t>(from.x)) * 4;
+        std::array<std::uint16_t*, 4> out{planes.row(0, r), planes.row(1, r), planes.row(2, r),
+                                          alpha ? planes.row(3, r) : nullptr};
+        for (int x = 0; x < from.width; ++x, pixel += 4) {
+            const auto i = static_cast<std::size_t>(x);
+            for (std::size_t c = 0; c < 3; ++c)
+                out[plane_of_channel[c]][i] =
+                    alpha ? static_cast<std::uint16_t>((std::uint32_t{linear[pixel[c]]} * pixel[3] + 127) / 255)
+                          : linear[pixel[c]];
+            if (alpha)
+                out[3][i] = static_cast<std::uint16_t>(pixel[3] * 257);
+        }
+    }
+}
+
+// The scaled planes back into 8-bit sRGB RGBA, the alpha taken out of the colours again.
+void srgb_pixels(const Planes& planes, Size size, bool alpha, std::vector<std::uint8_t>& rgba)
+{
+    const auto& srgb = srgb_table();
+    rgba.reserve(pixels_in(size) * 4);
+    for (int y = 0; y < size.height; ++y) {
+        const std::array<const std::uint16_t*, 4> in{planes.row(0, y), planes.row(1, y), planes.row(2, y),
+                                                     alpha ? planes.row(3, y) : nullptr};
+        for (int x = 0; x < size.width; ++x) {
+            const auto i = static_cast<std::size_t>(x);
+            const std::uint32_t opacity = alpha ? in[3][i] : 65535;
+            std::array<std::uint8_t, 4> pixel{0, 0, 0, static_cast<std::uint8_t>((opacity * 255 + 32767) / 65535)};
+            if (opacity != 0)
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::uint32_t value = in[plane_of_channel[c]][i];
+                    pixel[c] = srgb[std::min<std::uint32_t>(65535, alpha ? (value * 65535 + opacity / 2) / opacity : value)];
+                }
+            rgba.insert(rgba.end(), pixel.begin(), pixel.end());
+        }
+    }
+}
+
+Refusal not_scaled(const std::string& name)
+{
+    return {ExitStatus::cannot_convert, name + ": libswscale could not scale it"};
+}
+
+// Lanczos-3 in linear light, in two passes: across, fed a few rows at a time, so that only a
+// slice of the picture is ever held in 16 bits, then down, over the narrow result whole.
+// (libswscale's own slices crash it when its vertical filter is long: a reduction of 30
+// times or more.)
+pixhdr::Refusable<Source> smooth(const Source& source, const Plan& plan, const std::string& name)
+{
+    const Region& from = plan.from;
+    const Size to = plan.to;
+    const bool alpha = source.has_transparency;
+    const AVPixelFormat format = alpha ? AV_PIX_FMT_GBRAP16 : AV_PIX_FMT_GBRP16;
+    const std::size_t count = alpha ? 4 : 3;
+
+    const Context across(
+        sws_getContext(from.width, from.height, format, to.width, from.height, format, lanczos, nullptr, nullptr, nullptr));
+    const Context down(
+        sws_getContext(to.width, from.height, format, to.width, to.height, format, lanczos, nullptr, nullptr, nullptr));
+    if (!across || !down)
+        return not_scaled(name);
+
+    const Planes slice(from.width, slice_rows, count);
+    const Planes narrow(to.width, from.height, count);
+    int narrow_rows = 0;
+    for (int y = 0; y < from.height; y += slice_rows) {
+        const int rows = std::min(slice_rows, from.height - y);
+        linear_slice(source, from, y, rows, alpha, slice);
+        narrow_rows += sws_scale(across.get(), slice.pointers().data(), slice.strides().data(), y, rows,
+                                 narrow.pointers().data(), narrow.strides().data());
+    }
+    const Planes scaled(to.width, to.height, count);
+    const int scaled_rows = sws_scale(down.get(), narrow.pointers().data(), narrow.strides().data(), 0, from.height,
+                                      scaled.pointers().data(), scaled.strides().data());
+    if (narrow_rows != from.height || scaled_rows != to.height)
+        return not_scaled(name);
+
+    Source result = frame_of(source, to);
+    srgb_pixels(scaled, to, alpha, result.rgba);
+    result.has_transparency = alpha && any_transparency(result.rgba);
+    return result;
+}
+
+}  // namespace
+
+pixhdr::Refusable<Source> scale_source(Source source, const Scaling& scaling, const std::string& name)
+{
+    if (!scaling.crop && !scaling.box)
+        return source;
+    const pixhdr::Refusable<Plan> plan = plan_scaling({source.width, source.height}, scaling);
+    if (!plan)
+        return Refusal{plan.refusal().status, name + ": " + plan.refusal().message};
+    if (*plan == Plan{{0, 0, source.width, source.height}, {source.width, source.height}})
+        return source;
+
+    const Region& from = plan->from;
+    const Size to = plan->to;
+    const bool as_pixels = scaling.filter == Filter::nearest ||
+                           (scaling.filter == Filter::automatic && source.indexed.has_value());
+    if (as_pixels || (to.width == from.width && to.height == from.height))
+        return nearest(source, *plan);
+    if (std::int64_t{to.width} > std::int64_t{from.width} * most_enlargement ||
+        std::int64_t{to.height} > std::int64_t{from.height} * most_enlargement)
+        return Refusal{ExitStatus::cannot_convert,
+                       name + ": " + std::to_string(from.width) + " x " + std::to_string(from.height) +
+                           " pixels scaled to " + std::to_string(to.width) + " x " + std::to_string(to.height) +
+                           " would be enlarged more than " + std::to_string(most_enlargement) +
+                           " times on a side, more than smooth scaling does: give --filter nearest"};
+    return smooth(source, *plan, name);
+}
+
+}  // namespace pixraw
