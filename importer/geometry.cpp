@@ -30,7 +30,13 @@ int rounded(Wide numerator, Wide denominator)
     return static_cast<int>(std::max<Wide>(1, (2 * numerator + denominator) / (2 * denominator)));
 }
 
+int at_most(int value, int most)
+{
+    return value < most ? value : most;
+}
+
 // The whole numbers of `text` between `separator`s, each from `least` to 32767.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a separator, a count and a bound
 std::optional<std::vector<int>> numbers(const std::string& text, char separator, std::size_t count, int least)
 {
     std::vector<int> values;
@@ -74,7 +80,9 @@ std::optional<Region> parse_region(const std::string& text)
 
 Size fit_size(Size picture, Size box, bool square_pixels)
 {
-    const auto [tall, wide] = pixel_shape(square_pixels);
+    const PixelShape shape = pixel_shape(square_pixels);
+    const Wide tall = shape.tall;
+    const Wide wide = shape.wide;
     // A result of W x H screen pixels looks as the picture does when W * wide / (H * tall)
     // is width / height. The box's width gives the height it needs; if that fits, the width
     // is the box's, else the height is.
@@ -85,17 +93,18 @@ Size fit_size(Size picture, Size box, bool square_pixels)
 
 Region fill_region(Size picture, Size box, bool square_pixels)
 {
-    const auto [tall, wide] = pixel_shape(square_pixels);
+    const PixelShape shape = pixel_shape(square_pixels);
+    const Wide tall = shape.tall;
+    const Wide wide = shape.wide;
     // The part of the picture whose look is the box's: all of its height where the picture
     // is the wider, all of its width where it is the taller.
     if (Wide{picture.width} * box.height * tall > Wide{picture.height} * box.width * wide) {
-        const int width =
-            std::min(picture.width, rounded(Wide{picture.height} * box.width * wide, Wide{box.height} * tall));
-        return {(picture.width - width) / 2, 0, width, picture.height};
+        const int columns =
+            at_most(rounded(Wide{picture.height} * box.width * wide, Wide{box.height} * tall), picture.width);
+        return {(picture.width - columns) / 2, 0, columns, picture.height};
     }
-    const int height =
-        std::min(picture.height, rounded(Wide{picture.width} * box.height * tall, Wide{box.width} * wide));
-    return {0, (picture.height - height) / 2, picture.width, height};
+    const int rows = at_most(rounded(Wide{picture.width} * box.height * tall, Wide{box.width} * wide), picture.height);
+    return {0, (picture.height - rows) / 2, picture.width, rows};
 }
 
 pixhdr::Refusable<Plan> plan_scaling(Size picture, const Scaling& scaling)

@@ -59,7 +59,8 @@ Source nearest(const Source& source, const Plan& plan)
     std::vector<std::size_t> columns;
     columns.reserve(static_cast<std::size_t>(plan.to.width));
     for (int x = 0; x < plan.to.width; ++x)
-        columns.push_back(static_cast<std::size_t>(plan.from.x + nearest_pixel(x, plan.from.width, plan.to.width)));
+        columns.push_back(static_cast<std::size_t>(plan.from.x) +
+                          static_cast<std::size_t>(nearest_pixel(x, plan.from.width, plan.to.width)));
     scaled.rgba.reserve(pixels_in(plan.to) * 4);
     if (source.indexed) {
         scaled.indexed = Indexed{source.indexed->palette, {}};
@@ -67,7 +68,8 @@ Source nearest(const Source& source, const Plan& plan)
     }
     const auto row_length = static_cast<std::size_t>(source.width);
     for (int y = 0; y < plan.to.height; ++y) {
-        const auto row = static_cast<std::size_t>(plan.from.y + nearest_pixel(y, plan.from.height, plan.to.height));
+        const std::size_t row = static_cast<std::size_t>(plan.from.y) +
+                                static_cast<std::size_t>(nearest_pixel(y, plan.from.height, plan.to.height));
         for (const std::size_t column : columns) {
             const std::size_t pixel = row * row_length + column;
             scaled.rgba.insert(scaled.rgba.end(), source.rgba.begin() + static_cast<std::ptrdiff_t>(pixel * 4),
@@ -115,13 +117,14 @@ const std::vector<std::uint8_t>& srgb_table()
 // memory from av_malloc: aligned, and padded past the last row, for its vector code.
 class Planes {
 public:
-    Planes(int width, int rows, std::size_t count)
+    Planes(Size size, std::size_t count)
     {
         constexpr std::size_t alignment = 64;
-        const std::size_t bytes = (static_cast<std::size_t>(width) * 2 + alignment - 1) / alignment * alignment;
+        const std::size_t bytes = (static_cast<std::size_t>(size.width) * 2 + alignment - 1) / alignment * alignment;
+        const auto rows = static_cast<std::size_t>(size.height);
         strides_.fill(static_cast<int>(bytes));
         for (std::size_t p = 0; p < count; ++p) {
-            planes_[p] = static_cast<std::uint8_t*>(av_malloc(bytes * (static_cast<std::size_t>(rows) + 1)));
+            planes_[p] = static_cast<std::uint8_t*>(av_malloc(bytes * (rows + 1)));
             if (planes_[p] == nullptr) {
                 release();
                 throw std::bad_alloc();
@@ -131,14 +134,17 @@ public:
     ~Planes() { release(); }
     Planes(const Planes&) = delete;
     Planes& operator=(const Planes&) = delete;
+    Planes(Planes&&) = delete;
+    Planes& operator=(Planes&&) = delete;
 
-    std::uint16_t* row(std::size_t plane, int y) const
+    [[nodiscard]] std::uint16_t* row(std::size_t plane, int y) const
     {
         const auto stride = static_cast<std::size_t>(strides_[0]);
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libswscale's planes are bytes
         return reinterpret_cast<std::uint16_t*>(planes_[plane] + static_cast<std::size_t>(y) * stride);
     }
-    const std::array<std::uint8_t*, 4>& pointers() const { return planes_; }
-    const std::array<int, 4>& strides() const { return strides_; }
+    [[nodiscard]] const std::array<std::uint8_t*, 4>& pointers() const { return planes_; }
+    [[nodiscard]] const std::array<int, 4>& strides() const { return strides_; }
 
 private:
     void release()
@@ -158,29 +164,37 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<SwsContext, ContextDeleter>;
 
-constexpr std::array<std::size_t, 3> plane_of_channel{2, 0, 1};  // red, green, blue in G, B, R order
 constexpr int slice_rows = 16;
 constexpr int lanczos = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
+// libswscale's planar RGB is green, blue, red (then alpha).
+std::size_t plane_of_channel(std::size_t channel)
+{
+    return (channel + 2) % 3;  // red 2, green 0, blue 1
+}
+
 // One slice of the part taken, rows [y, y + rows) of it, into `planes`: linear light at 16
 // bits, premultiplied by alpha where there is one.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the first row and the count, as sws_scale takes them
 void linear_slice(const Source& source, const Region& from, int y, int rows, bool alpha, const Planes& planes)
 {
     const auto& linear = linear_table();
+    const auto width = static_cast<std::size_t>(from.width);
     for (int r = 0; r < rows; ++r) {
-        const std::uint8_t* pixel = source.rgba.data() + (static_cast<std::size_t>(from.y + y + r) *
+        const std::uint8_t* first = source.rgba.data() + (static_cast<std::size_t>(from.y + y + r) *
                                                                static_cast<std::size_t>(source.width) +
                                                            static_cast<std::size_t>(from.x)) * 4;
-        std::array<std::uint16_t*, 4> out{planes.row(0, r), planes.row(1, r), planes.row(2, r),
-                                          alpha ? planes.row(3, r) : nullptr};
-        for (int x = 0; x < from.width; ++x, pixel += 4) {
-            const auto i = static_cast<std::size_t>(x);
-            for (std::size_t c = 0; c < 3; ++c)
-                out[plane_of_channel[c]][i] =
-                    alpha ? static_cast<std::uint16_t>((std::uint32_t{linear[pixel[c]]} * pixel[3] + 127) / 255)
-                          : linear[pixel[c]];
-            if (alpha)
-                out[3][i] = static_cast<std::uint16_t>(pixel[3] * 257);
+        for (std::size_t c = 0; c < 3; ++c) {
+            std::uint16_t* out = planes.row(plane_of_channel(c), r);
+            for (std::size_t i = 0; i < width; ++i) {
+                const std::uint32_t light = linear[first[i * 4 + c]];
+                out[i] = static_cast<std::uint16_t>(alpha ? (light * first[i * 4 + 3] + 127) / 255 : light);
+            }
+        }
+        if (alpha) {
+            std::uint16_t* out = planes.row(3, r);
+            for (std::size_t i = 0; i < width; ++i)
+                out[i] = static_cast<std::uint16_t>(first[i * 4 + 3] * 257);
         }
     }
 }
@@ -189,20 +203,26 @@ void linear_slice(const Source& source, const Region& from, int y, int rows, boo
 void srgb_pixels(const Planes& planes, Size size, bool alpha, std::vector<std::uint8_t>& rgba)
 {
     const auto& srgb = srgb_table();
-    rgba.reserve(pixels_in(size) * 4);
+    const auto width = static_cast<std::size_t>(size.width);
+    rgba.assign(pixels_in(size) * 4, 0);
+    std::vector<std::uint32_t> opacity(width, 65535);
     for (int y = 0; y < size.height; ++y) {
-        const std::array<const std::uint16_t*, 4> in{planes.row(0, y), planes.row(1, y), planes.row(2, y),
-                                                     alpha ? planes.row(3, y) : nullptr};
-        for (int x = 0; x < size.width; ++x) {
-            const auto i = static_cast<std::size_t>(x);
-            const std::uint32_t opacity = alpha ? in[3][i] : 65535;
-            std::array<std::uint8_t, 4> pixel{0, 0, 0, static_cast<std::uint8_t>((opacity * 255 + 32767) / 65535)};
-            if (opacity != 0)
-                for (std::size_t c = 0; c < 3; ++c) {
-                    const std::uint32_t value = in[plane_of_channel[c]][i];
-                    pixel[c] = srgb[std::min<std::uint32_t>(65535, alpha ? (value * 65535 + opacity / 2) / opacity : value)];
-                }
-            rgba.insert(rgba.end(), pixel.begin(), pixel.end());
+        std::uint8_t* first = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        if (alpha) {
+            const std::uint16_t* in = planes.row(3, y);
+            for (std::size_t i = 0; i < width; ++i)
+                opacity[i] = in[i];
+        }
+        for (std::size_t i = 0; i < width; ++i)
+            first[i * 4 + 3] = static_cast<std::uint8_t>((opacity[i] * 255 + 32767) / 65535);
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::uint16_t* in = planes.row(plane_of_channel(c), y);
+            for (std::size_t i = 0; i < width; ++i) {
+                const std::uint32_t light = in[i];
+                if (opacity[i] != 0)
+                    first[i * 4 + c] =
+                        srgb[std::min<std::uint32_t>(65535, alpha ? (light * 65535 + opacity[i] / 2) / opacity[i] : light)];
+            }
         }
     }
 }
@@ -231,8 +251,8 @@ pixhdr::Refusable<Source> smooth(const Source& source, const Plan& plan, const s
     if (!across || !down)
         return not_scaled(name);
 
-    const Planes slice(from.width, slice_rows, count);
-    const Planes narrow(to.width, from.height, count);
+    const Planes slice({from.width, slice_rows}, count);
+    const Planes narrow({to.width, from.height}, count);
     int narrow_rows = 0;
     for (int y = 0; y < from.height; y += slice_rows) {
         const int rows = std::min(slice_rows, from.height - y);
@@ -240,7 +260,7 @@ pixhdr::Refusable<Source> smooth(const Source& source, const Plan& plan, const s
         narrow_rows += sws_scale(across.get(), slice.pointers().data(), slice.strides().data(), y, rows,
                                  narrow.pointers().data(), narrow.strides().data());
     }
-    const Planes scaled(to.width, to.height, count);
+    const Planes scaled(to, count);
     const int scaled_rows = sws_scale(down.get(), narrow.pointers().data(), narrow.strides().data(), 0, from.height,
                                       scaled.pointers().data(), scaled.strides().data());
     if (narrow_rows != from.height || scaled_rows != to.height)
