@@ -114,7 +114,8 @@ const std::vector<std::uint8_t>& srgb_table()
 }
 
 // Rows of 16-bit planes in libswscale's planar order (green, blue, red, then alpha), in
-// memory from av_malloc: aligned, and padded past the last row, for its vector code.
+// memory from av_mallocz: aligned, padded past the last row and cleared, as its vector code
+// reads past the end of a short row.
 class Planes {
 public:
     Planes(Size size, std::size_t count)
@@ -124,7 +125,7 @@ public:
         const auto rows = static_cast<std::size_t>(size.height);
         strides_.fill(static_cast<int>(bytes));
         for (std::size_t p = 0; p < count; ++p) {
-            planes_[p] = static_cast<std::uint8_t*>(av_malloc(bytes * (rows + 1)));
+            planes_[p] = static_cast<std::uint8_t*>(av_mallocz(bytes * (rows + 1)));
             if (planes_[p] == nullptr) {
                 release();
                 throw std::bad_alloc();
@@ -232,10 +233,43 @@ Refusal not_scaled(const std::string& name)
     return {ExitStatus::cannot_convert, name + ": libswscale could not scale it"};
 }
 
-// Lanczos-3 in linear light, in two passes: across, fed a few rows at a time, so that only a
-// slice of the picture is ever held in 16 bits, then down, over the narrow result whole.
-// (libswscale's own slices crash it when its vertical filter is long: a reduction of 30
-// times or more.)
+// The most one pass of libswscale reduces a side. Its longer filters break it: a reduction of
+// 40 times or more can crash it or leave some of its output unwritten (libswscale 6.7).
+constexpr int most_reduction = 24;
+
+// The lengths that a side goes through, from `from` to `to`, each pass reducing it at most
+// most_reduction times (an enlargement is one pass).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): from and to, as the names say
+std::vector<int> passes(int from, int to)
+{
+    std::vector<int> lengths;
+    for (int length = from; length > to * most_reduction;) {
+        length = (length + most_reduction - 1) / most_reduction;
+        if (length > to)
+            lengths.push_back(length);
+    }
+    lengths.push_back(to);
+    return lengths;
+}
+
+// One pass of libswscale over `in`, of `from` pixels, all at once, into new planes of `to`.
+std::unique_ptr<Planes> pass(const Planes& in, Size from, Size to, AVPixelFormat format, std::size_t count)
+{
+    const Context context(
+        sws_getContext(from.width, from.height, format, to.width, to.height, format, lanczos, nullptr, nullptr, nullptr));
+    if (!context)
+        return nullptr;
+    auto out = std::make_unique<Planes>(to, count);
+    if (sws_scale(context.get(), in.pointers().data(), in.strides().data(), 0, from.height, out->pointers().data(),
+                  out->strides().data()) != to.height)
+        return nullptr;
+    return out;
+}
+
+// Lanczos-3 in linear light, a side at a time: across, fed a few rows at a time, so that only
+// a slice of the picture is ever held in 16 bits, then down, over the narrow result whole;
+// long reductions in several passes. (libswscale's own slices crash it when its vertical
+// filter is long, and so would one pass down a tall picture fed in slices.)
 pixhdr::Refusable<Source> smooth(const Source& source, const Plan& plan, const std::string& name)
 {
     const Region& from = plan.from;
@@ -243,31 +277,41 @@ pixhdr::Refusable<Source> smooth(const Source& source, const Plan& plan, const s
     const bool alpha = source.has_transparency;
     const AVPixelFormat format = alpha ? AV_PIX_FMT_GBRAP16 : AV_PIX_FMT_GBRP16;
     const std::size_t count = alpha ? 4 : 3;
+    const std::vector<int> widths = passes(from.width, to.width);
+    const std::vector<int> heights = passes(from.height, to.height);
 
-    const Context across(
-        sws_getContext(from.width, from.height, format, to.width, from.height, format, lanczos, nullptr, nullptr, nullptr));
-    const Context down(
-        sws_getContext(to.width, from.height, format, to.width, to.height, format, lanczos, nullptr, nullptr, nullptr));
-    if (!across || !down)
+    const Context across(sws_getContext(from.width, from.height, format, widths.front(), from.height, format, lanczos,
+                                        nullptr, nullptr, nullptr));
+    if (!across)
         return not_scaled(name);
-
-    const Planes slice({from.width, slice_rows}, count);
-    const Planes narrow({to.width, from.height}, count);
-    int narrow_rows = 0;
-    for (int y = 0; y < from.height; y += slice_rows) {
-        const int rows = std::min(slice_rows, from.height - y);
-        linear_slice(source, from, y, rows, alpha, slice);
-        narrow_rows += sws_scale(across.get(), slice.pointers().data(), slice.strides().data(), y, rows,
-                                 narrow.pointers().data(), narrow.strides().data());
+    Size made{widths.front(), from.height};
+    auto scaled = std::make_unique<Planes>(made, count);
+    {
+        const Planes slice({from.width, slice_rows}, count);
+        int rows_made = 0;
+        for (int y = 0; y < from.height; y += slice_rows) {
+            const int rows = std::min(slice_rows, from.height - y);
+            linear_slice(source, from, y, rows, alpha, slice);
+            rows_made += sws_scale(across.get(), slice.pointers().data(), slice.strides().data(), y, rows,
+                                   scaled->pointers().data(), scaled->strides().data());
+        }
+        if (rows_made != from.height)
+            return not_scaled(name);
     }
-    const Planes scaled(to, count);
-    const int scaled_rows = sws_scale(down.get(), narrow.pointers().data(), narrow.strides().data(), 0, from.height,
-                                      scaled.pointers().data(), scaled.strides().data());
-    if (narrow_rows != from.height || scaled_rows != to.height)
-        return not_scaled(name);
+    std::vector<Size> sizes;
+    for (std::size_t i = 1; i < widths.size(); ++i)
+        sizes.push_back({widths[i], from.height});
+    for (const int height : heights)
+        sizes.push_back({to.width, height});
+    for (const Size next : sizes) {
+        scaled = pass(*scaled, made, next, format, count);
+        if (!scaled)
+            return not_scaled(name);
+        made = next;
+    }
 
     Source result = frame_of(source, to);
-    srgb_pixels(scaled, to, alpha, result.rgba);
+    srgb_pixels(*scaled, to, alpha, result.rgba);
     result.has_transparency = alpha && any_transparency(result.rgba);
     return result;
 }

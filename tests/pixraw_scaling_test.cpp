@@ -127,7 +127,7 @@ TEST_F(Scaling, ACropOutsideThePictureIsRefused)
 }
 
 // Smooth scaling stops at most_enlargement times on a side, and says what does more; the
-// longest reductions (libswscale's slices crash on them) work.
+// longest reductions work, down to a single pixel.
 TEST_F(Scaling, TheLimitsOfSmoothScaling)
 {
     write_png(at("in.png"), rgb(2, 1, {{0, 0, 0}, {255, 255, 255}}));
@@ -139,6 +139,18 @@ TEST_F(Scaling, TheLimitsOfSmoothScaling)
     const RunResult nearest = pixraw({"--fill", "8193x1", "--square-pixels", "--filter", "nearest", "in.png", "out.raw"});
     EXPECT_EQ(nearest.status, 0) << nearest.err;
     EXPECT_EQ(read_raw(at("out.raw")).width, 8193);
+
+    // Tiny results of long reductions, which libswscale in one pass crashes on or leaves
+    // partly unwritten: a flat picture stays its colour.
+    const Colour flat{90, 140, 200};
+    write_png(at("flat.png"), rgb(400, 300, std::vector<Colour>(400 * 300, flat)));
+    for (const char* box : {"3x2", "4x1", "8x2", "1x1", "2x3", "1x300", "400x1"}) {
+        const RunResult result = pixraw({"--fill", box, "--square-pixels", "flat.png", "flat.raw"});
+        ASSERT_EQ(result.status, 0) << box << ": " << result.err;
+        for (const Colour& colour : read_raw(at("flat.raw")).palette)
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_NEAR(colour[c], flat[c], 1) << box;
+    }
 
     constexpr int long_side = 30000;
     for (const bool tall : {true, false}) {
