@@ -25,7 +25,7 @@ inline constexpr const char* options_help =
     "  --transparent        index 0 for pixels less than half opaque, and only for them\n"
     "  --palette FILE       map onto FILE's palette (HSI Raw, indexed PNG, .pal, .gpl), or vga\n"
     "  --fit WxH            scale to the largest size inside W x H that looks the same on the\n"
-    "                       VGA's 4:3 screen (pixels 1.2 times as tall as wide): 320x200 fills it\n"
+    "                       VGA's 4:3 screen (pixels 1.2 times as tall as wide); 320x200: the screen\n"
     "  --fill WxH           scale to cover W x H, and keep its middle\n"
     "  --square-pixels      with --fit or --fill: the screen's pixels taken as square\n"
     "  --crop X,Y,W,H       take the part W x H from column X, row Y (from 0) first\n"
