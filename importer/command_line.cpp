@@ -44,6 +44,38 @@ std::optional<Colour> hex_colour(std::string text)
     return colour;
 }
 
+// A scaling option and its value into `scaling`: nothing when `option` is none of them, an
+// empty text when it is taken, the refusal when its value is wrong.
+std::optional<std::string> take_scaling(const std::string& option, const std::optional<std::string>& value,
+                                        Scaling& scaling)
+{
+    if (option == "--fit" || option == "--fill") {
+        const auto box = parse_size(*value);
+        if (!box)
+            return option + " takes a size WxH, each side 1 to 32767 and 16777216 pixels (4096 x 4096) at most, "
+                            "not " + *value;
+        const Shape shape = option == "--fit" ? Shape::fit : Shape::fill;
+        if (scaling.box && scaling.shape != shape)
+            return std::string("--fit and --fill do not go together: give one of them");
+        scaling.box = box;
+        scaling.shape = shape;
+    } else if (option == "--crop") {
+        const auto region = parse_region(*value);
+        if (!region)
+            return "--crop takes X,Y,W,H: the corner from 0 and the size from 1, each at most 32767, not " + *value;
+        scaling.crop = region;
+    } else if (option == "--filter") {
+        if (*value != "nearest" && *value != "smooth")
+            return "--filter takes nearest or smooth, not " + *value;
+        scaling.filter = *value == "nearest" ? Filter::nearest : Filter::smooth;
+    } else if (option == "--square-pixels") {
+        scaling.square_pixels = true;
+    } else {
+        return std::nullopt;
+    }
+    return std::string();
+}
+
 // One option and its value (where it takes one) into `line`; the refusal when they are wrong.
 std::optional<std::string> take_option(const std::string& option, const std::optional<std::string>& value,
                                        CommandLine& line, bool& colours_given, const std::string& manual)
@@ -69,6 +101,9 @@ std::optional<std::string> take_option(const std::string& option, const std::opt
         if (*value == "-")
             return std::string(no_standard_streams);
         line.palette = *value;
+    } else if (const auto scaling = take_scaling(option, value, line.scaling)) {
+        if (!scaling->empty())
+            return *scaling;
     } else if (option == "--no-dither") {
         line.settings.dither = false;
     } else if (option == "--transparent") {
@@ -82,12 +117,14 @@ std::optional<std::string> take_option(const std::string& option, const std::opt
 
 bool takes_value(const std::string& option)
 {
-    return option == "--colors" || option == "--background" || option == "--palette";
+    return option == "--colors" || option == "--background" || option == "--palette" || option == "--fit" ||
+           option == "--fill" || option == "--crop" || option == "--filter";
 }
 
 bool takes_no_value(const std::string& option)
 {
-    return option == "--help" || option == "-h" || option == "--no-dither" || option == "--transparent";
+    return option == "--help" || option == "-h" || option == "--no-dither" || option == "--transparent" ||
+           option == "--square-pixels";
 }
 
 // The value of the option args[i] (--option=value, or the next argument, which it then
@@ -139,6 +176,9 @@ pixhdr::Refusable<CommandLine> parse_options(const std::vector<std::string>& arg
         return line;
     if (colours_given && line.palette)
         return wrong("--colors and --palette do not go together: the palette gives the colours");
+    if (!line.scaling.box && (line.scaling.square_pixels || line.scaling.filter != Filter::automatic))
+        return wrong(std::string(line.scaling.square_pixels ? "--square-pixels" : "--filter") +
+                     " goes with --fit or --fill, which scale the picture");
     if (line.settings.transparent && !line.palette && line.settings.colours < 2)
         return wrong("--transparent needs --colors 2 or more: index 0 is kept for the transparent pixels");
     return line;

@@ -2,6 +2,7 @@
 // '-' is one), then pairs of input and output names.
 #pragma once
 
+#include "geometry.h"
 #include "reduce.h"
 #include "refusal.h"
 
@@ -22,10 +23,18 @@ inline constexpr const char* options_help =
     "  --no-dither          no dithering where colours are reduced (for pixel art)\n"
     "  --background RRGGBB  what transparency is composited onto (default 000000); index 0\n"
     "  --transparent        index 0 for pixels less than half opaque, and only for them\n"
-    "  --palette FILE       map onto FILE's palette (HSI Raw, indexed PNG, .pal, .gpl), or vga\n";
+    "  --palette FILE       map onto FILE's palette (HSI Raw, indexed PNG, .pal, .gpl), or vga\n"
+    "  --fit WxH            scale to the largest size inside W x H that looks the same on the\n"
+    "                       VGA's 4:3 screen (pixels 1.2 times as tall as wide); 320x200: the screen\n"
+    "  --fill WxH           scale to cover W x H, and keep its middle\n"
+    "  --square-pixels      with --fit or --fill: the screen's pixels taken as square\n"
+    "  --crop X,Y,W,H       take the part W x H from column X, row Y (from 0) first\n"
+    "  --filter F           how --fit and --fill scale: nearest or smooth (default: nearest for\n"
+    "                       an indexed PNG, smooth for any other)\n";
 
 struct CommandLine {
     Settings settings;                   // all but the palette, which is read later
+    Scaling scaling;                     // --crop, --fit, --fill: applied as each input is read
     std::optional<std::string> palette;  // --palette: a file name, or "vga"
     std::vector<std::pair<std::string, std::string>> files;  // input, output
     std::vector<std::string> names;      // every name given, in order

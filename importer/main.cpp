@@ -11,6 +11,7 @@
 #include "png_import.h"
 #include "reduce.h"
 #include "refusal.h"
+#include "resample.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -105,12 +106,21 @@ int convert(int argc, char** argv)
     if (!settings)
         return fail(settings.refusal());
 
+    // Each input is scaled as soon as it is read, so that only one is ever held at its
+    // full size. A picture larger than the screen is noted once the run has succeeded.
     std::vector<pixraw::Source> sources;
+    std::vector<std::string> notes;
     for (const auto& [input, output] : line.files) {
         pixhdr::Refusable<pixraw::Source> source = pixraw::read_png_file(input);
         if (!source)
             return fail(source.refusal());
-        sources.push_back(std::move(*source));
+        pixhdr::Refusable<pixraw::Source> scaled = pixraw::scale_source(std::move(*source), line.scaling, input);
+        if (!scaled)
+            return fail(scaled.refusal());
+        if (const auto note = pixraw::larger_than_screen({scaled->width, scaled->height},
+                                                         "--fit 320x200 scales it to fit"))
+            notes.push_back(input + " " + *note);
+        sources.push_back(std::move(*scaled));
     }
 
     if (const auto clash = clashing_output(line))
@@ -120,7 +130,11 @@ int convert(int argc, char** argv)
     if (!pictures)
         return fail(pictures.refusal());
 
-    return write_outputs(line, *pictures);
+    const int status = write_outputs(line, *pictures);
+    if (status == static_cast<int>(ExitStatus::done))
+        for (const std::string& note : notes)
+            static_cast<void>(std::fprintf(stderr, "pixraw: %s\n", note.c_str()));
+    return status;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "hsi_raw_reader.h"
 #include "inputs.h"
 #include "reduce.h"
+#include "resample.h"
 #include "vga.h"
 
 #include <cerrno>
@@ -43,6 +44,9 @@ Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& 
                                  " colours: each must be 1 or more, and the colours at most 10922");
     LoadedPicture picture;
     picture.colours = header.colors;
+    if (const auto note = pixraw::larger_than_screen({header.width, header.height},
+                                                     "pixraw --fit 320x200 makes one that fits"))
+        picture.note = path + " " + *note;
     switch (pixhdr::read_raw_palette(in, header, picture.palette)) {
     case ReadResult::complete: break;
     case ReadResult::ended: return refused(path, "this HSI Raw file ends inside its palette");
@@ -82,8 +86,11 @@ Loaded png(const std::string& path, std::FILE* in, const pixraw::CommandLine& li
     pixhdr::Refusable<pixraw::Source> source = pixraw::import_png(in, path);
     if (!source)
         return source.refusal();
+    pixhdr::Refusable<pixraw::Source> scaled = pixraw::scale_source(std::move(*source), line.scaling, path);
+    if (!scaled)
+        return scaled.refusal();
     std::vector<pixraw::Source> sources;
-    sources.push_back(std::move(*source));
+    sources.push_back(std::move(*scaled));
 
     pixhdr::Refusable<std::vector<pixraw::Picture>> reduced = pixraw::reduce(sources, *settings);
     if (!reduced)
@@ -91,6 +98,8 @@ Loaded png(const std::string& path, std::FILE* in, const pixraw::CommandLine& li
     pixraw::Picture& shown = reduced->front();
 
     LoadedPicture picture;
+    if (const auto note = pixraw::larger_than_screen({shown.width, shown.height}, "--fit 320x200 scales it to fit"))
+        picture.note = path + " " + *note;
     picture.width = shown.width;
     picture.height = shown.height;
     picture.colours = static_cast<int>(shown.palette.size());

@@ -21,6 +21,7 @@ struct LoadedPicture {
     int colours = 0;
     std::vector<std::uint8_t> palette;  // colours * 3
     std::vector<std::uint8_t> pixels;   // width * height
+    std::string note;                   // for a picture larger than the screen: which part is shown
 
     pixhdr_picture view() const;
 };

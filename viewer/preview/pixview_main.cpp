@@ -53,6 +53,11 @@ int main(int argc, char** argv)
     const pixhdr::Refusable<preview::LoadedPicture> loaded = preview::load_picture(line.names.front(), line);
     if (!loaded)
         return fail(loaded.refusal());
+    // Said before the screen is opened, where it stays in sight: the window leaves the
+    // terminal as it is, and the terminal's own screen comes back with it once the picture
+    // is put away.
+    if (!loaded->note.empty())
+        static_cast<void>(std::fprintf(stderr, "pixview: %s\n", loaded->note.c_str()));
     pixview::show(loaded->view());
     return static_cast<int>(ExitStatus::done);
 }
