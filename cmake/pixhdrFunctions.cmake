@@ -19,7 +19,9 @@
 #
 #   pixhdr_add_picture(<target> <picture> NAME <name> [COLORS <n>] [NO_DITHER]
 #                      [BACKGROUND <rrggbb>] [TRANSPARENT] [PALETTE <file>|vga|<group>]
-#                      [FRAMES <width>x<height> [COUNT <n>]])
+#                      [FRAMES <width>x<height> [COUNT <n>]]
+#                      [FIT <w>x<h> | FILL <w>x<h>] [SQUARE_PIXELS] [CROP <x>,<y>,<w>,<h>]
+#                      [FILTER nearest|smooth])
 #     For programs with several pictures: compiles the picture's data into <target> under
 #     names of its own, <name>_PALDATA and <name>_PICDATA (const unsigned char), and writes
 #     <name>.h, which C and C++ sources include: it declares the two arrays and has the
@@ -283,6 +285,44 @@ function(_pixhdr_pixraw_options call result palette_result prefix)
   if(${prefix}_TRANSPARENT)
     list(APPEND options --transparent)
   endif()
+  # Scaling, as pixraw's --fit, --fill, --square-pixels, --crop and --filter: the values'
+  # shapes checked here, their sizes by pixraw.
+  if(DEFINED ${prefix}_FIT AND DEFINED ${prefix}_FILL)
+    message(FATAL_ERROR "${call}: FIT and FILL do not go together: FIT keeps all of the picture, FILL "
+                        "covers the size and crops")
+  endif()
+  foreach(keyword FIT FILL)
+    if(DEFINED ${prefix}_${keyword})
+      set(size "${${prefix}_${keyword}}")
+      if(NOT size MATCHES "^[0-9]+x[0-9]+$")
+        _pixhdr_shown("${size}" size)
+        message(FATAL_ERROR "${call}: ${keyword} ${size} is not a size <width>x<height>: for example 320x200")
+      endif()
+      string(TOLOWER "${keyword}" option)
+      list(APPEND options --${option} ${size})
+    endif()
+  endforeach()
+  if(${prefix}_SQUARE_PIXELS)
+    if(NOT DEFINED ${prefix}_FIT AND NOT DEFINED ${prefix}_FILL)
+      message(FATAL_ERROR "${call}: SQUARE_PIXELS goes with FIT or FILL")
+    endif()
+    list(APPEND options --square-pixels)
+  endif()
+  if(DEFINED ${prefix}_CROP)
+    if(NOT ${prefix}_CROP MATCHES "^[0-9]+,[0-9]+,[0-9]+,[0-9]+$")
+      _pixhdr_shown("${${prefix}_CROP}" crop)
+      message(FATAL_ERROR "${call}: CROP ${crop} is not <x>,<y>,<width>,<height>: for example 0,0,320,200 "
+                          "(in a CMake list, quote it)")
+    endif()
+    list(APPEND options --crop ${${prefix}_CROP})
+  endif()
+  if(DEFINED ${prefix}_FILTER)
+    if(NOT ${prefix}_FILTER MATCHES "^(nearest|smooth)$")
+      _pixhdr_shown("${${prefix}_FILTER}" filter)
+      message(FATAL_ERROR "${call}: FILTER ${filter} is neither nearest nor smooth")
+    endif()
+    list(APPEND options --filter ${${prefix}_FILTER})
+  endif()
   if(DEFINED ${prefix}_PALETTE)
     set(palette "${${prefix}_PALETTE}")
     if(NOT palette STREQUAL "vga")
@@ -363,7 +403,7 @@ endfunction()
 # targets of the folder that defines them. Each has a build folder of its own,
 # pixhdr_palettes/<group>, apart from the targets' pixhdr_pictures/<target>.
 function(pixhdr_add_palette group)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_DITHER;TRANSPARENT" "COLORS;BACKGROUND" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_DITHER;TRANSPARENT;SQUARE_PIXELS" "COLORS;BACKGROUND;FIT;FILL;CROP;FILTER" "")
   _pixhdr_shown("pixhdr_add_palette(${group})" call)
   _pixhdr_check_arguments("${call}" arg)
   _pixhdr_check_name("${call}" "the group" "${group}" COLORS)
@@ -427,9 +467,11 @@ endfunction()
 # (PIXHDR_PALETTES): each gives a header, an include guard and macros of its own, so no two
 # may be the same once in capitals.
 function(pixhdr_add_picture target picture)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_DITHER;TRANSPARENT" "NAME;COLORS;BACKGROUND;PALETTE;FRAMES;COUNT" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_DITHER;TRANSPARENT;SQUARE_PIXELS"
+                        "NAME;COLORS;BACKGROUND;PALETTE;FRAMES;COUNT;FIT;FILL;CROP;FILTER" "")
   _pixhdr_shown("pixhdr_add_picture(${target} ${picture})" call)
-  _pixhdr_check_arguments("${call}" arg NAME COLORS NO_DITHER BACKGROUND TRANSPARENT PALETTE FRAMES COUNT)
+  _pixhdr_check_arguments("${call}" arg NAME COLORS NO_DITHER BACKGROUND TRANSPARENT PALETTE FRAMES COUNT FIT FILL
+                          SQUARE_PIXELS CROP FILTER)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${call}: there is no target ${target}: add it first (add_executable, add_library)")
   endif()
@@ -475,7 +517,8 @@ function(pixhdr_add_picture target picture)
     endif()
   endif()
   if(NOT group STREQUAL "")
-    if(DEFINED arg_COLORS OR arg_NO_DITHER OR DEFINED arg_BACKGROUND OR arg_TRANSPARENT)
+    if(DEFINED arg_COLORS OR arg_NO_DITHER OR DEFINED arg_BACKGROUND OR arg_TRANSPARENT OR DEFINED arg_FIT OR
+       DEFINED arg_FILL OR arg_SQUARE_PIXELS OR DEFINED arg_CROP OR DEFINED arg_FILTER)
       message(FATAL_ERROR "${call}: the options of a picture in the palette group ${group} go with "
                           "pixhdr_add_palette(${group})")
     endif()

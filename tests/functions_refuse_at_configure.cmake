@@ -169,11 +169,35 @@ case(options_at_their_limits
 pixhdr_add_picture(app hero.png NAME one COLORS 1 BACKGROUND "#FF8000")
 pixhdr_add_picture(app hero.png NAME all COLORS 0256 BACKGROUND 00aa00)]])
 case(misspelt_option
-  REFUSED [[pixhdr_add_picture(app hero.png): COLOURS is none of the function's options: NAME, COLORS, NO_DITHER, BACKGROUND, TRANSPARENT, PALETTE, FRAMES, COUNT]]
+  REFUSED [[pixhdr_add_picture(app hero.png): COLOURS is none of the function's options: NAME, COLORS, NO_DITHER, BACKGROUND, TRANSPARENT, PALETTE, FRAMES, COUNT, FIT, FILL, SQUARE_PIXELS, CROP, FILTER]]
   BODY [[pixhdr_add_picture(app hero.png NAME hero COLOURS 16)]])
 case(option_without_its_value
   REFUSED [[pixhdr_add_palette(sprites): COLORS needs a value]]
   BODY [[pixhdr_add_palette(sprites hero.png level.png COLORS)]])
+
+# Scaling: the shapes of FIT, FILL, CROP and FILTER, what goes together; pixraw checks the sizes.
+case(fit_and_fill_together
+  REFUSED [[pixhdr_add_picture(app hero.png): FIT and FILL do not go together: FIT keeps all of the picture, FILL covers the size and crops]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero FIT 320x200 FILL 320x200)]])
+case(fit_not_a_size
+  REFUSED [[pixhdr_add_palette(sprites): FIT 320 is not a size <width>x<height>: for example 320x200]]
+  BODY [[pixhdr_add_palette(sprites hero.png level.png FIT 320)]])
+case(square_pixels_alone
+  REFUSED [[pixhdr_add_picture(app hero.png): SQUARE_PIXELS goes with FIT or FILL]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero SQUARE_PIXELS)]])
+case(crop_not_four_numbers
+  REFUSED [[pixhdr_add_picture(app hero.png): CROP 0,0,4 is not <x>,<y>,<width>,<height>: for example 0,0,320,200 (in a CMake list, quote it)]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero CROP 0,0,4)]])
+case(filter_unknown
+  REFUSED [[pixhdr_add_picture(app hero.png): FILTER lanczos is neither nearest nor smooth]]
+  BODY [[pixhdr_add_picture(app hero.png NAME hero FILTER lanczos)]])
+case(scaling_options_build
+  BUILD
+  BODY [[
+pixhdr_add_picture(app hero.png NAME small FIT 4x4 FILTER smooth)
+pixhdr_add_picture(app hero.png NAME part CROP 2,1,4,2 FILL 2x2 SQUARE_PIXELS)
+pixhdr_add_palette(sprites hero.png level.png FIT 16x16)
+pixhdr_add_picture(app hero.png NAME member PALETTE sprites)]])
 
 # A sprite sheet's FRAMES and COUNT, as far as the values alone show; whether the sheet is
 # whole frames, enough of them, the build says (sheet_refused_at_build.cmake).
