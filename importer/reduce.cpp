@@ -59,28 +59,52 @@ std::size_t pixel_count(const Source& source)
 
 // A source's pixels made ready for the palette: each composited onto the background and
 // opaque, except the holes of --transparent (less than half opaque), which become fully
-// transparent black.
-struct Prepared {
-    std::vector<std::uint8_t> rgba;
+// transparent black. An opaque source is ready as it is, and its own pixels are used, not
+// a copy: at 4096 x 4096 that copy would be 64 MiB. The source must outlive what is made
+// of it.
+class Prepared {
+public:
+    explicit Prepared(const Source& source) : rgba_(source.rgba.data()) {}
+    explicit Prepared(std::vector<std::uint8_t> composited)
+        : composited_(std::move(composited)), rgba_(composited_.data())
+    {
+    }
+    // Moving keeps the composited pixels where they are; a copy would point at the old ones.
+    Prepared(Prepared&&) noexcept = default;
+    Prepared& operator=(Prepared&&) noexcept = default;
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    ~Prepared() = default;
 
-    [[nodiscard]] bool is_hole(std::size_t pixel) const { return rgba[pixel * 4 + 3] == 0; }
-    [[nodiscard]] Colour colour(std::size_t pixel) const { return {rgba[pixel * 4], rgba[pixel * 4 + 1], rgba[pixel * 4 + 2]}; }
+    [[nodiscard]] const std::uint8_t* rgba() const { return rgba_; }
+    [[nodiscard]] bool is_hole(std::size_t pixel) const { return rgba_[pixel * 4 + 3] == 0; }
+    [[nodiscard]] Colour colour(std::size_t pixel) const
+    {
+        return {rgba_[pixel * 4], rgba_[pixel * 4 + 1], rgba_[pixel * 4 + 2]};
+    }
+
+private:
+    std::vector<std::uint8_t> composited_;  // empty where the source is used as it is
+    const std::uint8_t* rgba_;
 };
 
 Prepared prepare(const Source& source, const Colour& background, bool transparent)
 {
-    Prepared prepared;
-    prepared.rgba.assign(source.rgba.size(), 0);
+    // Every pixel opaque: compositing leaves each as it is ((c * 255 + 127) / 255 == c), and
+    // none is a hole.
+    if (!source.has_transparency)
+        return Prepared(source);
+    std::vector<std::uint8_t> rgba(source.rgba.size(), 0);
     for (std::size_t i = 0; i < source.rgba.size(); i += 4) {
         const int alpha = source.rgba[i + 3];
         if (transparent && alpha < half_opaque)
             continue;
         for (std::size_t c = 0; c < 3; ++c)
-            prepared.rgba[i + c] =
+            rgba[i + c] =
                 static_cast<std::uint8_t>((source.rgba[i + c] * alpha + background[c] * (255 - alpha) + 127) / 255);
-        prepared.rgba[i + 3] = 0xFF;
+        rgba[i + 3] = 0xFF;
     }
-    return prepared;
+    return Prepared(std::move(rgba));
 }
 
 Reduction share(std::vector<Picture> pictures, const std::vector<Colour>& palette)
@@ -159,10 +183,11 @@ Reduction one_colour(const std::vector<Source>& sources, const std::vector<Prepa
 
     std::array<double, 3> sum{};
     double count = 0;
-    for (const Prepared& picture : prepared)
-        for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+    for (std::size_t s = 0; s < sources.size(); ++s)
+        for (std::size_t i = 0; i < pixel_count(sources[s]); ++i) {
+            const Colour colour = prepared[s].colour(i);
             for (std::size_t c = 0; c < 3; ++c)
-                sum[c] += picture.rgba[i + c];
+                sum[c] += colour[c];
             ++count;
         }
     Colour mean{};
@@ -226,7 +251,7 @@ Quantised quantise(const std::vector<Source>& sources, const std::vector<Prepare
         return failed(LIQ_OUT_OF_MEMORY);
     std::vector<Liq<liq_image>> images;
     for (std::size_t s = 0; s < sources.size(); ++s) {
-        images.emplace_back(liq_image_create_rgba(attr.get(), prepared[s].rgba.data(), sources[s].width,
+        images.emplace_back(liq_image_create_rgba(attr.get(), prepared[s].rgba(), sources[s].width,
                                                   sources[s].height, 0));
         if (!images.back())
             return failed(LIQ_OUT_OF_MEMORY);
