@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "palette_writer.h"
+
 #include <charconv>
 
 namespace pixraw {
@@ -69,6 +71,13 @@ std::optional<std::string> take_option(const std::string& option, const std::opt
         if (*value == "-")
             return std::string(no_standard_streams);
         line.palette = *value;
+    } else if (option == "--save-palette") {
+        if (*value == "-")
+            return std::string(no_standard_streams);
+        if (!palette_format_of(*value))
+            return "--save-palette writes a JASC-PAL (.pal) or GIMP (.gpl) palette, told by the name's "
+                   "extension: " + (value->empty() ? std::string("no name given") : *value + " is neither");
+        line.save_palette = *value;
     } else if (option == "--no-dither") {
         line.settings.dither = false;
     } else if (option == "--transparent") {
@@ -82,7 +91,7 @@ std::optional<std::string> take_option(const std::string& option, const std::opt
 
 bool takes_value(const std::string& option)
 {
-    return option == "--colors" || option == "--background" || option == "--palette";
+    return option == "--colors" || option == "--background" || option == "--palette" || option == "--save-palette";
 }
 
 bool takes_no_value(const std::string& option)
