@@ -12,14 +12,15 @@ namespace {
 // SSIM's constant for 8-bit values, (0.01 * 255)^2: what keeps its ratio finite at black.
 constexpr double luminance_constant = 6.5025;
 
-void add(double& squared, double& relative, double pixel, double level)
+}  // namespace
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): both are levels; the formula is symmetric but for the sign
+void DacFit::Errors::add(double pixel, double level)
 {
     const double difference = pixel - level;
     squared += difference * difference;
     relative += difference * difference / (pixel * pixel + level * level + luminance_constant);
 }
-
-}  // namespace
 
 std::uint8_t nearest_dac_level(double value)
 {
@@ -55,8 +56,8 @@ void DacFit::add_to_errors(std::uint8_t entry, const Colour& pixel)
 {
     for (std::size_t c = 0; c < 3; ++c) {
         Channel& channel = channels_[entry][c];
-        add(channel.now.squared, channel.now.relative, pixel[c], palette_[entry][c]);
-        add(channel.moved.squared, channel.moved.relative, pixel[c], channel.proposed);
+        channel.now.add(pixel[c], palette_[entry][c]);
+        channel.moved.add(pixel[c], channel.proposed);
     }
 }
 

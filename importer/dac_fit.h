@@ -38,6 +38,8 @@ private:
     struct Errors {
         double squared = 0;
         double relative = 0;
+
+        void add(double pixel, double level);
     };
     struct Channel {
         double sum = 0;
