@@ -4,9 +4,10 @@
 // top six bits (vga::shown), up to 3 away, whatever the pixels. Here each entry's channel may
 // move instead to the DAC level nearest the mean of the pixels that use the entry, the level
 // with the least squared difference from them; it moves only where that also brings them
-// nearer relative to their brightness, (x - q)^2 / (x^2 + q^2 + c), as SSIM's luminance term weighs a
-// difference: next to black a step of 4 counts far more than in the light, and an entry
-// shared by black and dark pixels is not lifted into a grey that the black ones would show.
+// nearer relative to their brightness, (x - q)^2 / (x^2 + q^2 + c), as SSIM's luminance
+// term weighs a difference: next to black a step of 4 counts far more than in the light, and
+// an entry shared by black and dark pixels is not lifted into a grey that the black ones
+// would show.
 // The pixels keep their entries, so the squared difference of the picture can only fall.
 #pragma once
 
