@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "palette_writer.h"
+
 #include <charconv>
 
 namespace pixraw {
@@ -76,6 +78,28 @@ std::optional<std::string> take_scaling(const std::string& option, const std::op
     return std::string();
 }
 
+// --palette or --save-palette into `line`: nothing for another option, an empty text once
+// taken, or the refusal.
+std::optional<std::string> take_palette_file(const std::string& option, const std::optional<std::string>& value,
+                                             CommandLine& line)
+{
+    if (option != "--palette" && option != "--save-palette")
+        return std::nullopt;
+    if (*value == "-")
+        return std::string(no_standard_streams);
+    if (option == "--palette") {
+        if (value->empty())
+            return std::string("--palette needs a file name, or vga");
+        line.palette = *value;
+        return std::string();
+    }
+    if (!palette_format_of(*value))
+        return "--save-palette writes a JASC-PAL (.pal) or GIMP (.gpl) palette, told by the name's "
+               "extension: " + (value->empty() ? std::string("no name given") : *value + " is neither");
+    line.save_palette = *value;
+    return std::string();
+}
+
 // One option and its value (where it takes one) into `line`; the refusal when they are wrong.
 std::optional<std::string> take_option(const std::string& option, const std::optional<std::string>& value,
                                        CommandLine& line, bool& colours_given, const std::string& manual)
@@ -95,12 +119,9 @@ std::optional<std::string> take_option(const std::string& option, const std::opt
         if (!colour)
             return "--background takes a colour as six hex digits RRGGBB, not " + *value;
         line.settings.background = colour;
-    } else if (option == "--palette") {
-        if (value->empty())
-            return std::string("--palette needs a file name, or vga");
-        if (*value == "-")
-            return std::string(no_standard_streams);
-        line.palette = *value;
+    } else if (const auto palette = take_palette_file(option, value, line)) {
+        if (!palette->empty())
+            return *palette;
     } else if (const auto scaling = take_scaling(option, value, line.scaling)) {
         if (!scaling->empty())
             return *scaling;
@@ -118,7 +139,7 @@ std::optional<std::string> take_option(const std::string& option, const std::opt
 bool takes_value(const std::string& option)
 {
     return option == "--colors" || option == "--background" || option == "--palette" || option == "--fit" ||
-           option == "--fill" || option == "--crop" || option == "--filter";
+           option == "--fill" || option == "--crop" || option == "--filter" || option == "--save-palette";
 }
 
 bool takes_no_value(const std::string& option)

@@ -32,10 +32,15 @@ inline constexpr const char* options_help =
     "  --filter F           how --fit and --fill scale: nearest or smooth (default: nearest for\n"
     "                       an indexed PNG, smooth for any other)\n";
 
+// The options that write a file, which pixraw alone takes.
+inline constexpr const char* output_options_help =
+    "  --save-palette FILE  write the pictures' palette to FILE too: .pal (JASC-PAL) or .gpl (GIMP)\n";
+
 struct CommandLine {
     Settings settings;                   // all but the palette, which is read later
     Scaling scaling;                     // --crop, --fit, --fill: applied as each input is read
     std::optional<std::string> palette;  // --palette: a file name, or "vga"
+    std::optional<std::string> save_palette;  // --save-palette: a .pal or .gpl file to write
     std::vector<std::pair<std::string, std::string>> files;  // input, output
     std::vector<std::string> names;      // every name given, in order
     int options = 0;                     // how many options were given, --help aside

@@ -8,6 +8,7 @@
 #include "files.h"
 #include "inputs.h"
 #include "output_file.h"
+#include "palette_writer.h"
 #include "png_import.h"
 #include "reduce.h"
 #include "refusal.h"
@@ -46,36 +47,67 @@ bool same_output(const std::string& a, const std::string& b)
            pixhdr::is_same_file(a.c_str(), b.c_str());
 }
 
+// Every file this run writes: the pictures, in order, then the --save-palette file.
+std::vector<std::string> output_names(const pixraw::CommandLine& line)
+{
+    std::vector<std::string> names;
+    for (const auto& pair : line.files)
+        names.push_back(pair.second);
+    if (line.save_palette)
+        names.push_back(*line.save_palette);
+    return names;
+}
+
 // An output that would overwrite an input, the palette file or another output of this run.
 std::optional<Refusal> clashing_output(const pixraw::CommandLine& line)
 {
-    for (std::size_t i = 0; i < line.files.size(); ++i) {
-        const std::string& output = line.files[i].second;
+    const std::vector<std::string> outputs = output_names(line);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& output = outputs[i];
         for (const auto& pair : line.files)
             if (pixhdr::is_same_file(output.c_str(), pair.first.c_str()))
                 return Refusal{ExitStatus::cannot_write, output + " is an input: choose another output name"};
         if (line.palette && pixhdr::is_same_file(output.c_str(), line.palette->c_str()))
             return Refusal{ExitStatus::cannot_write, output + " is the palette file: choose another output name"};
         for (std::size_t j = 0; j < i; ++j)
-            if (same_output(output, line.files[j].second))
+            if (same_output(output, outputs[j]))
                 return Refusal{ExitStatus::cannot_write, output + " is named twice as an output"};
     }
     return std::nullopt;
 }
 
+// `bytes` into a new OutputFile for `path`, finished but not yet in place; nothing when it
+// cannot be written, with errno saying why.
+std::unique_ptr<pixhdr::OutputFile> written(const std::string& path, const void* bytes, std::size_t size)
+{
+    errno = 0;
+    auto output = pixhdr::OutputFile::open(path.c_str());
+    if (!output || std::fwrite(bytes, 1, size, output->stream()) != size || !output->finish()) {
+        const int error = errno;
+        output.reset();  // its temporary file goes, which must not change what errno says
+        errno = error;
+        return nullptr;
+    }
+    return output;
+}
+
 int write_outputs(const pixraw::CommandLine& line, const std::vector<pixraw::Picture>& pictures)
 {
+    const std::vector<std::string> names = output_names(line);
     std::vector<std::unique_ptr<pixhdr::OutputFile>> outputs;
     for (std::size_t i = 0; i < line.files.size(); ++i) {
-        const std::string& path = line.files[i].second;
-        errno = 0;
-        auto output = pixhdr::OutputFile::open(path.c_str());
-        if (!output)
-            return fail(cannot_write(path));
         const std::vector<std::uint8_t> bytes = pixraw::hsi_raw_file(pictures[i]);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), output->stream()) != bytes.size() || !output->finish())
-            return fail(cannot_write(path));
-        outputs.push_back(std::move(output));
+        outputs.push_back(written(names[i], bytes.data(), bytes.size()));
+        if (!outputs.back())
+            return fail(cannot_write(names[i]));
+    }
+    if (line.save_palette) {
+        // The pictures share one palette: the first one's is theirs.
+        const std::string text = pixraw::palette_file_text(
+            pictures.front().palette, *pixraw::palette_format_of(*line.save_palette), *line.save_palette);
+        outputs.push_back(written(*line.save_palette, text.data(), text.size()));
+        if (!outputs.back())
+            return fail(cannot_write(*line.save_palette));
     }
     // All of them take their places together, or none does.
     std::vector<pixhdr::OutputFile*> finished;
@@ -85,7 +117,7 @@ int write_outputs(const pixraw::CommandLine& line, const std::vector<pixraw::Pic
     std::size_t failed = 0;
     errno = 0;
     if (!pixhdr::OutputFile::commit_all(finished, failed))
-        return fail(cannot_write(line.files[failed].second));
+        return fail(cannot_write(names[failed]));
     return static_cast<int>(ExitStatus::done);
 }
 
@@ -97,8 +129,8 @@ int convert(int argc, char** argv)
         return fail(parsed.refusal());
     const pixraw::CommandLine& line = *parsed;
     if (line.help) {
-        static_cast<void>(std::printf("%s\n%sSeveral pictures named in one run share one palette. See pixraw(1).\n",
-                                        pixraw::usage, pixraw::options_help));
+        static_cast<void>(std::printf("%s\n%s%sSeveral pictures named in one run share one palette. See pixraw(1).\n",
+                                        pixraw::usage, pixraw::options_help, pixraw::output_options_help));
         return static_cast<int>(ExitStatus::done);
     }
 

@@ -1,8 +1,12 @@
 #include "quantiser_memory.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace pixraw {
@@ -39,19 +43,48 @@ void* from_reserve(std::size_t size)
     return reserve + used;
 }
 
+// Blocks this large (libimagequant's colour hash, histogram and maps, each a byte or more a
+// pixel) are mapped from the system and unmapped when freed. From malloc, once the picture's
+// own growing buffer had been freed in steps, they came from its heap, which kept what they
+// left: at 4096 x 4096 the process held 160 MB for 130 MB of blocks.
+constexpr std::size_t mapped_from = std::size_t{1} << 20;
+// Before each block, the length of its mapping (0 for one from malloc); a whole alignment
+// unit, so that the block keeps its alignment.
+constexpr std::size_t header = alignment;
+
 void* quantiser_malloc(std::size_t size)
 {
-    if (void* block = std::malloc(size))  // NOLINT(cppcoreguidelines-no-malloc): libimagequant's allocator
-        return block;
+    void* base = nullptr;
+    std::size_t mapped = 0;
+    if (size <= SIZE_MAX - header) {
+        if (size >= mapped_from) {
+            mapped = size + header;
+            base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            base = base == MAP_FAILED ? nullptr : base;
+        } else {
+            base = std::malloc(size + header);  // NOLINT(cppcoreguidelines-no-malloc): libimagequant's allocator
+        }
+    }
+    if (base != nullptr) {
+        std::memcpy(base, &mapped, sizeof mapped);
+        return static_cast<unsigned char*>(base) + header;
+    }
     ran_short.store(true);
     return from_reserve(size);
 }
 
 void quantiser_free(void* block)
 {
-    if (!in_reserve(block))
-        // std::free takes nullptr, where libimagequant's own free() crashes.
-        std::free(block);  // NOLINT(cppcoreguidelines-no-malloc): libimagequant's allocator
+    // libimagequant frees nullptr too, where its own free() crashes.
+    if (block == nullptr || in_reserve(block))
+        return;
+    void* base = static_cast<unsigned char*>(block) - header;
+    std::size_t mapped = 0;
+    std::memcpy(&mapped, base, sizeof mapped);
+    if (mapped != 0)
+        static_cast<void>(::munmap(base, mapped));
+    else
+        std::free(base);  // NOLINT(cppcoreguidelines-no-malloc): libimagequant's allocator
 }
 
 // libimagequant's progress callback: 0 stops it, and the call that was running returns

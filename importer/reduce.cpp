@@ -1,5 +1,6 @@
 #include "reduce.h"
 
+#include "dac_fit.h"
 #include "quantiser_memory.h"
 #include "vga.h"
 
@@ -22,7 +23,7 @@ struct Reduction {
 };
 
 constexpr std::uint8_t half_opaque = 128;
-constexpr int quantiser_speed = 3;  // slower speeds gave no better pictures (bench/pixraw_bench.py)
+constexpr int quantiser_speed = 4;  // slower speeds gave no better pictures (bench/pixraw_bench.py)
 
 std::uint32_t key_of(const Colour& colour)
 {
@@ -59,28 +60,52 @@ std::size_t pixel_count(const Source& source)
 
 // A source's pixels made ready for the palette: each composited onto the background and
 // opaque, except the holes of --transparent (less than half opaque), which become fully
-// transparent black.
-struct Prepared {
-    std::vector<std::uint8_t> rgba;
+// transparent black. An opaque source is ready as it is, and its own pixels are used, not
+// a copy: at 4096 x 4096 that copy would be 64 MiB. The source must outlive what is made
+// of it.
+class Prepared {
+public:
+    explicit Prepared(const Source& source) : rgba_(source.rgba.data()) {}
+    explicit Prepared(std::vector<std::uint8_t> composited)
+        : composited_(std::move(composited)), rgba_(composited_.data())
+    {
+    }
+    // Moving keeps the composited pixels where they are; a copy would point at the old ones.
+    Prepared(Prepared&&) noexcept = default;
+    Prepared& operator=(Prepared&&) noexcept = default;
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    ~Prepared() = default;
 
-    [[nodiscard]] bool is_hole(std::size_t pixel) const { return rgba[pixel * 4 + 3] == 0; }
-    [[nodiscard]] Colour colour(std::size_t pixel) const { return {rgba[pixel * 4], rgba[pixel * 4 + 1], rgba[pixel * 4 + 2]}; }
+    [[nodiscard]] const std::uint8_t* rgba() const { return rgba_; }
+    [[nodiscard]] bool is_hole(std::size_t pixel) const { return rgba_[pixel * 4 + 3] == 0; }
+    [[nodiscard]] Colour colour(std::size_t pixel) const
+    {
+        return {rgba_[pixel * 4], rgba_[pixel * 4 + 1], rgba_[pixel * 4 + 2]};
+    }
+
+private:
+    std::vector<std::uint8_t> composited_;  // empty where the source is used as it is
+    const std::uint8_t* rgba_;
 };
 
 Prepared prepare(const Source& source, const Colour& background, bool transparent)
 {
-    Prepared prepared;
-    prepared.rgba.assign(source.rgba.size(), 0);
+    // Every pixel opaque: compositing leaves each as it is ((c * 255 + 127) / 255 == c), and
+    // none is a hole.
+    if (!source.has_transparency)
+        return Prepared(source);
+    std::vector<std::uint8_t> rgba(source.rgba.size(), 0);
     for (std::size_t i = 0; i < source.rgba.size(); i += 4) {
         const int alpha = source.rgba[i + 3];
         if (transparent && alpha < half_opaque)
             continue;
         for (std::size_t c = 0; c < 3; ++c)
-            prepared.rgba[i + c] =
+            rgba[i + c] =
                 static_cast<std::uint8_t>((source.rgba[i + c] * alpha + background[c] * (255 - alpha) + 127) / 255);
-        prepared.rgba[i + 3] = 0xFF;
+        rgba[i + 3] = 0xFF;
     }
-    return prepared;
+    return Prepared(std::move(rgba));
 }
 
 Reduction share(std::vector<Picture> pictures, const std::vector<Colour>& palette)
@@ -159,10 +184,11 @@ Reduction one_colour(const std::vector<Source>& sources, const std::vector<Prepa
 
     std::array<double, 3> sum{};
     double count = 0;
-    for (const Prepared& picture : prepared)
-        for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+    for (std::size_t s = 0; s < sources.size(); ++s)
+        for (std::size_t i = 0; i < pixel_count(sources[s]); ++i) {
+            const Colour colour = prepared[s].colour(i);
             for (std::size_t c = 0; c < 3; ++c)
-                sum[c] += picture.rgba[i + c];
+                sum[c] += colour[c];
             ++count;
         }
     Colour mean{};
@@ -207,8 +233,42 @@ liq_error write_indices(liq_result* result, liq_image* image, int width, std::ve
     return liq_write_remapped_image_rows(result, image, rows.data());
 }
 
+// The palette of several pictures from one histogram of them all. libimagequant keeps it
+// fixed while it remaps each picture, so that they all get the same one.
+liq_error quantise_together(liq_attr* attr, const std::vector<Liq<liq_image>>& images,
+                            const std::vector<liq_color>& fixed, liq_result** result)
+{
+    const Liq<liq_histogram> histogram(liq_histogram_create(attr));
+    if (!histogram)
+        return LIQ_OUT_OF_MEMORY;
+    for (const Liq<liq_image>& image : images)
+        if (const liq_error added = liq_histogram_add_image(histogram.get(), attr, image.get());
+            added != LIQ_OK || quantiser_ran_short())
+            return added;
+    for (const liq_color& colour : fixed)
+        if (const liq_error added = liq_histogram_add_fixed_color(histogram.get(), colour, 0); added != LIQ_OK)
+            return added;
+    return liq_histogram_quantize(histogram.get(), attr, result);
+}
+
+// The palette of one picture, quantised as an image: libimagequant then refines it once
+// more on the picture's own pixels while it remaps them, its last k-means step. On a sheet
+// of sprites on black, that step is what makes the black entry black: from the histogram
+// alone it stayed (4, 4, 4), and so did the whole background.
+liq_error quantise_alone(liq_attr* attr, liq_image* image, const std::vector<liq_color>& fixed, liq_result** result)
+{
+    for (const liq_color& colour : fixed)
+        if (const liq_error added = liq_image_add_fixed_color(image, colour); added != LIQ_OK)
+            return added;
+    return liq_image_quantize(image, attr, result);
+}
+
+// libimagequant works in 8 bits, with no posterization: setting its output to the DAC's
+// 6 bits also makes it keep a histogram of 6-bit colours and stop refining its palette
+// sooner, which gave coarser gradients and photos. The palette is brought to the DAC's
+// levels afterwards (reduce_colours()).
 Quantised quantise(const std::vector<Source>& sources, const std::vector<Prepared>& prepared, int colours,
-                   bool posterize, const std::vector<liq_color>& fixed, bool dither)
+                   const std::vector<liq_color>& fixed, bool dither)
 {
     Quantised quantised;
     const Liq<liq_attr> attr(create_quantiser_attributes());
@@ -217,28 +277,18 @@ Quantised quantise(const std::vector<Source>& sources, const std::vector<Prepare
     liq_error status = liq_set_max_colors(attr.get(), colours);
     if (status == LIQ_OK)
         status = liq_set_speed(attr.get(), quantiser_speed);
-    if (status == LIQ_OK && posterize)
-        status = liq_set_min_posterization(attr.get(), 2);
     if (status != LIQ_OK)
         return failed(status);
-    const Liq<liq_histogram> histogram(liq_histogram_create(attr.get()));
-    if (!histogram)
-        return failed(LIQ_OUT_OF_MEMORY);
     std::vector<Liq<liq_image>> images;
     for (std::size_t s = 0; s < sources.size(); ++s) {
-        images.emplace_back(liq_image_create_rgba(attr.get(), prepared[s].rgba.data(), sources[s].width,
+        images.emplace_back(liq_image_create_rgba(attr.get(), prepared[s].rgba(), sources[s].width,
                                                   sources[s].height, 0));
         if (!images.back())
             return failed(LIQ_OUT_OF_MEMORY);
-        if (const liq_error added = liq_histogram_add_image(histogram.get(), attr.get(), images.back().get());
-            added != LIQ_OK || quantiser_ran_short())
-            return failed(added);
     }
-    for (const liq_color& colour : fixed)
-        if (const liq_error added = liq_histogram_add_fixed_color(histogram.get(), colour, 0); added != LIQ_OK)
-            return failed(added);
     liq_result* raw_result = nullptr;
-    if (const liq_error made = liq_histogram_quantize(histogram.get(), attr.get(), &raw_result);
+    if (const liq_error made = images.size() == 1 ? quantise_alone(attr.get(), images[0].get(), fixed, &raw_result)
+                                                  : quantise_together(attr.get(), images, fixed, &raw_result);
         made != LIQ_OK || quantiser_ran_short()) {
         if (raw_result != nullptr)
             liq_result_destroy(raw_result);
@@ -247,6 +297,10 @@ Quantised quantise(const std::vector<Source>& sources, const std::vector<Prepare
     const Liq<liq_result> result(raw_result);
     stop_when_short(result.get());
     liq_set_dithering_level(result.get(), dither ? 1.0F : 0.0F);
+    // Asked for before the remapping, the palette is rounded to the 8-bit colours it will
+    // have, and the remapping (its dithering too) then works with those very colours.
+    if (liq_get_palette(result.get()) == nullptr)
+        return failed(LIQ_INVALID_POINTER);
     for (std::size_t s = 0; s < sources.size(); ++s) {
         std::vector<std::uint8_t> indices(pixel_count(sources[s]));
         if (const liq_error written = write_indices(result.get(), images[s].get(), sources[s].width, indices);
@@ -300,6 +354,13 @@ std::vector<Picture> remap(const std::vector<Source>& sources, const std::vector
     return pictures;
 }
 
+void renumber(std::vector<Picture>& pictures, const std::vector<std::uint8_t>& renumbered)
+{
+    for (Picture& picture : pictures)
+        for (std::uint8_t& index : picture.pixels)
+            index = renumbered[index];
+}
+
 // Drops the entries that no pixel uses (index 0 stays when it is the background).
 void drop_unused(std::vector<Picture>& pictures, std::vector<Colour>& palette, bool keep_first)
 {
@@ -315,10 +376,49 @@ void drop_unused(std::vector<Picture>& pictures, std::vector<Colour>& palette, b
             renumbered[i] = static_cast<std::uint8_t>(kept.size());
             kept.push_back(palette[i]);
         }
-    for (Picture& picture : pictures)
-        for (std::uint8_t& index : picture.pixels)
-            index = renumbered[index];
+    renumber(pictures, renumbered);
     palette = std::move(kept);
+}
+
+// Entries that the DAC shows as one colour become the first of them; with `first_apart`
+// (--transparent), index 0 stays apart from the others.
+void merge_shown_alike(std::vector<Picture>& pictures, std::vector<Colour>& palette, bool first_apart)
+{
+    std::unordered_map<std::uint32_t, std::uint8_t> index_of;  // by the colour shown
+    std::vector<std::uint8_t> renumbered(palette.size(), 0);
+    std::vector<Colour> kept;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const bool apart = first_apart && i == 0;
+        const auto found = apart ? index_of.end() : index_of.find(key_of(shown_colour(palette[i])));
+        if (found != index_of.end()) {
+            renumbered[i] = found->second;
+            continue;
+        }
+        renumbered[i] = static_cast<std::uint8_t>(kept.size());
+        if (!apart)
+            index_of.emplace(key_of(shown_colour(palette[i])), renumbered[i]);
+        kept.push_back(palette[i]);
+    }
+    renumber(pictures, renumbered);
+    palette = std::move(kept);
+}
+
+// Each entry from `first` on moved to the DAC levels that suit the pixels using it
+// (dac_fit.h); holes use no entry of their own.
+void fit_to_pixels(const std::vector<Source>& sources, const std::vector<Prepared>& prepared,
+                   const std::vector<Picture>& pictures, std::vector<Colour>& palette, std::size_t first)
+{
+    DacFit fit(palette, first);
+    const auto each_pixel = [&](const auto& visit) {
+        for (std::size_t s = 0; s < sources.size(); ++s)
+            for (std::size_t i = 0; i < pixel_count(sources[s]); ++i)
+                if (!prepared[s].is_hole(i))
+                    visit(pictures[s].pixels[i], prepared[s].colour(i));
+    };
+    each_pixel([&](std::uint8_t entry, const Colour& pixel) { fit.add_to_mean(entry, pixel); });
+    fit.propose_levels();
+    each_pixel([&](std::uint8_t entry, const Colour& pixel) { fit.add_to_errors(entry, pixel); });
+    palette = fit.fitted();
 }
 
 // For an opaque picture, the colour used most along the border becomes index 0, so that
@@ -362,7 +462,7 @@ Reduction reduce_colours(const std::vector<Source>& sources, const std::vector<P
         fixed.push_back({0, 0, 0, 0});
     else if (fixed_background)
         fixed.push_back({(*fixed_background)[0], (*fixed_background)[1], (*fixed_background)[2], 0xFF});
-    const Quantised quantised = quantise(sources, prepared, settings.colours, true, fixed, settings.dither);
+    const Quantised quantised = quantise(sources, prepared, settings.colours, fixed, settings.dither);
     if (!quantised.failure.empty())
         return {{}, quantised.failure};
 
@@ -390,17 +490,19 @@ Reduction reduce_colours(const std::vector<Source>& sources, const std::vector<P
         if (i == background_entry)
             continue;
         const Colour colour = shown_colour(rgb_of(quantised.palette[i]));
-        auto found = index_of.find(key_of(colour));
-        if (found == index_of.end()) {
-            found = index_of.emplace(key_of(colour), static_cast<std::uint8_t>(palette.size())).first;
-            palette.push_back(colour);
+        if (const auto found = index_of.find(key_of(colour)); found != index_of.end()) {
+            final_index[i] = found->second;
+            continue;
         }
-        final_index[i] = found->second;
+        final_index[i] = static_cast<std::uint8_t>(palette.size());
+        palette.push_back(colour);
     }
 
     std::vector<Picture> pictures =
         remap(sources, prepared, quantised, final_index, palette, settings.transparent, 0);
     drop_unused(pictures, palette, fixed_background.has_value());
+    fit_to_pixels(sources, prepared, pictures, palette, fixed_background ? 1 : 0);
+    merge_shown_alike(pictures, palette, settings.transparent);
     if (!fixed_background)
         border_colour_first(pictures, palette);
     return share(std::move(pictures), palette);
@@ -438,7 +540,7 @@ Reduction map_onto(const std::vector<Source>& sources, const Settings& settings,
     } else {
         if (settings.transparent)
             targets.push_back({0, 0, 0, 0});
-        quantised = quantise(sources, prepared, static_cast<int>(targets.size()), false, targets, settings.dither);
+        quantised = quantise(sources, prepared, static_cast<int>(targets.size()), targets, settings.dither);
         if (!quantised.failure.empty())
             return {{}, quantised.failure};
         for (const liq_color& entry : quantised.palette) {

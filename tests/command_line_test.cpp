@@ -83,3 +83,20 @@ TEST(CommandLine, BothProgramsTakeDashHAndRefuseADash)
 }
 
 }  // namespace
+
+#ifdef PIXVIEW_PATH
+// pixview takes pixraw's options but writes no files: --save-palette is refused in one line,
+// with a picture named or not.
+TEST(CommandLine, PixviewRefusesToSaveAPalette)
+{
+    ScratchFolder scratch("command-line");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--save-palette", "p.pal", "in.png"}, std::vector<std::string>{"--save-palette=p.gpl"}}) {
+        const RunResult result = run_program(PIXVIEW_PATH, args, scratch.work(), scratch.root());
+        EXPECT_EQ(result.status, 1) << args.back();
+        EXPECT_TRUE(result.err.starts_with("pixview: --save-palette is pixraw's: pixview writes no files")) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(scratch.work() / "p.pal"));
+        EXPECT_FALSE(std::filesystem::exists(scratch.work() / "p.gpl"));
+    }
+}
+#endif

@@ -51,7 +51,9 @@ protected:
 
 // The largest picture pixraw takes, with some 65,000 colours: read and prepared within the
 // limit, and libimagequant short of memory while it counts the colours (where it crashed
-// when it freed the contrast maps it could not make).
+// when it freed the contrast maps it could not make). The limit lies between what reading
+// takes (pixview's, with SDL's libraries, about 124 MB of address space) and what the whole
+// conversion takes (pixraw's, about 139 MB).
 TEST_F(ShortOfMemory, LibimagequantEndsWithTheNotEnoughMemoryLine)
 {
     constexpr int side = 4096;
@@ -72,7 +74,7 @@ TEST_F(ShortOfMemory, LibimagequantEndsWithTheNotEnoughMemoryLine)
     const std::string line = "there is not enough memory for these pictures: scale them down or convert them one "
                              "at a time";
     for (const Program& program : both_programs()) {
-        const RunResult result = run_limited(program, {"big.png"}, rlim_t{185000} << 10);
+        const RunResult result = run_limited(program, {"big.png"}, rlim_t{130000} << 10);
         expect_one_line(result, program, program.name == "pixview" ? "big.png: " + line : line);
     }
 }

@@ -41,6 +41,10 @@ int main(int argc, char** argv)
                                       usage, pixraw::options_help));
         return static_cast<int>(ExitStatus::done);
     }
+    // The viewer writes no files: the palette of what it shows is pixraw's to save.
+    if (line.save_palette)
+        return wrong_arguments("--save-palette is pixraw's: pixview writes no files (pixraw --save-palette " +
+                               *line.save_palette + " picture.png picture.raw)");
     if (line.names.size() > 1)
         return wrong_arguments(usage);
     if (line.names.empty()) {
