@@ -107,7 +107,7 @@ int convert(int argc, char** argv)
 
     std::vector<pixraw::Source> sources;
     for (const auto& [input, output] : line.files) {
-        pixhdr::Refusable<pixraw::Source> source = pixraw::read_png_file(input);
+        pixhdr::Refusable<pixraw::Source> source = pixraw::read_picture_file(input);
         if (!source)
             return fail(source.refusal());
         sources.push_back(std::move(*source));
