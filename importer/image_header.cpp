@@ -351,6 +351,8 @@ std::size_t tga_data_end(Bytes b, std::size_t at, std::uint64_t pixels, std::siz
 
 Facts tga_facts(Bytes b)
 {
+    if (b.size() < tga_header)
+        return ends_early();
     ImageFacts facts;
     facts.size = {le16(b, 12), le16(b, 14)};
     facts.decoded_bytes = b.size();
@@ -570,7 +572,11 @@ std::optional<ClaimedSize> ilbm_size(Bytes b)
 
 Facts ilbm_facts(Bytes b)
 {
+    if (b.size() < 12)
+        return ends_early();
     const bool packed = starts_with(b.subspan(8), "PBM ");
+    // As the decoder reads them: the last header and palette before the pixels count, and
+    // any CAMG chunk that asks for HAM or half-bright does.
     const Bytes* header = nullptr;
     std::optional<Bytes> colours;
     bool ham = false;
@@ -578,13 +584,13 @@ Facts ilbm_facts(Bytes b)
     bool body = false;
     const std::vector<IffChunk> chunks = iff_chunks(b);
     for (const IffChunk& chunk : chunks) {
-        if (chunk.id == "BMHD" && !header)
+        if (chunk.id == "BMHD") {
             header = &chunk.data;
-        else if (chunk.id == "CMAP" && !body)
+        } else if (chunk.id == "CMAP") {
             colours = chunk.data;
-        else if (chunk.id == "CAMG" && chunk.data.size() >= 4) {
-            ham = (be32(chunk.data, 0) & 0x800) != 0;
-            half_bright = (be32(chunk.data, 0) & 0x80) != 0;
+        } else if (chunk.id == "CAMG" && chunk.data.size() >= 4) {
+            ham = ham || (be32(chunk.data, 0) & 0x800) != 0;
+            half_bright = half_bright || (be32(chunk.data, 0) & 0x80) != 0;
         } else if (chunk.id == "BODY") {
             body = true;
             break;
@@ -612,6 +618,9 @@ Facts ilbm_facts(Bytes b)
                " planes, which pixraw does not read: save it with at most 8 planes (256 colours) or 24";
     if (colours && colours->size() > 768)
         return damaged("its palette has more than 256 colours");
+    // The decoder would write that palette into a picture that has none.
+    if (planes == 24 && colours && colours->size() >= 3)
+        return std::string("it is an ILBM of 24 planes with a palette, which pixraw does not read: save it without one");
     const bool indexed = planes <= 8 && !ham;
     if (indexed && (!colours || colours->size() < 3))
         return std::string("its palette is missing: export it again");
@@ -650,7 +659,7 @@ std::optional<ImageFormat> image_format_of(std::span<const std::uint8_t> start)
         return ImageFormat::jpeg;
     if (starts_with(start, "qoif"))
         return ImageFormat::qoi;
-    if (starts_with(start, "FORM") && start.size() >= 12 &&
+    if (start.size() >= 12 && starts_with(start, "FORM") &&
         (starts_with(start.subspan(8), "ILBM") || starts_with(start.subspan(8), "PBM ")))
         return ImageFormat::ilbm;
     if (plausible_tga(start))

@@ -1,5 +1,7 @@
 #include "image_import.h"
 
+#include "gif_import.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -74,7 +76,7 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 SDL_Surface* load(ImageFormat format, SDL_RWops* from)
 {
     switch (format) {
-    case ImageFormat::gif: return IMG_LoadGIF_RW(from);
+    case ImageFormat::gif: return nullptr;  // giflib's, below
     case ImageFormat::bmp: return IMG_LoadBMP_RW(from);
     case ImageFormat::pcx: return IMG_LoadPCX_RW(from);
     case ImageFormat::tga: return IMG_LoadTGA_RW(from);
@@ -226,6 +228,8 @@ struct Decoded {
 
 pixhdr::Refusable<Decoded> decoded(ImageFormat format, Bytes file, const std::string& name)
 {
+    if (image_format_of(file) != format)
+        return refused(name, std::string("it is not a ") + format_name(format) + " picture");
     if (const auto size = claimed_size(format, file))
         if (const auto reason = beyond_limits(*size))
             return refused(name, *reason);
@@ -238,11 +242,18 @@ pixhdr::Refusable<Decoded> decoded(ImageFormat format, Bytes file, const std::st
         return refused(name, *reason);
 
     SDL_ClearError();
-    SDL_RWops* from = SDL_RWFromConstMem(file.data(), static_cast<int>(facts.decoded_bytes));
-    if (from == nullptr)
-        return no_memory(name);
-    result.surface.reset(load(format, from));
-    SDL_RWclose(from);
+    if (format == ImageFormat::gif) {
+        std::string error;
+        result.surface.reset(decode_gif(file.first(facts.decoded_bytes), error));
+        if (!result.surface)
+            SDL_SetError("%s", error.c_str());
+    } else {
+        SDL_RWops* from = SDL_RWFromConstMem(file.data(), static_cast<int>(facts.decoded_bytes));
+        if (from == nullptr)
+            return no_memory(name);
+        result.surface.reset(load(format, from));
+        SDL_RWclose(from);
+    }
     if (!result.surface)
         return decoder_refusal(name);
     // An ILBM's rows are decoded whole to a multiple of 16 pixels; the rest is padding.
