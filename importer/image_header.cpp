@@ -112,7 +112,7 @@ std::variant<GifPicture, std::string> gif_first_picture(Bytes b)
     while (at < b.size()) {
         const std::uint8_t introducer = b[at];
         if (introducer == 0x3B)
-            return std::string("it holds no picture, only the GIF's end: export it again");
+            return damaged("it holds no picture, only the GIF's end");
         if (introducer == 0x21) {
             if (at + 2 > b.size())
                 return ends_early();
@@ -161,7 +161,7 @@ Facts gif_facts(Bytes b)
     if (picture.end == 0)
         return ends_early();
     if (picture.palette_at == 0)
-        return std::string("its palette is missing: export it again");
+        return damaged("its palette is missing");
     ImageFacts facts;
     facts.size = picture.size;
     facts.decoded_bytes = picture.end;  // the first picture is all that is read
@@ -294,7 +294,7 @@ Facts pcx_facts(Bytes b)
         else if (b.size() - pcx_header >= pcx_palette && b[b.size() - pcx_palette] == 12)
             at = b.size() - pcx_palette + 1;
         if (at == 0)
-            return std::string("its palette of 256 colours is missing: export it again");
+            return damaged("its palette of 256 colours is missing");
         for (std::size_t i = 0; i < 256; ++i)
             palette.push_back({b[at + 3 * i], b[at + 3 * i + 1], b[at + 3 * i + 2]});
     }
@@ -623,7 +623,7 @@ Facts ilbm_facts(Bytes b)
         return std::string("it is an ILBM of 24 planes with a palette, which pixraw does not read: save it without one");
     const bool indexed = planes <= 8 && !ham;
     if (indexed && (!colours || colours->size() < 3))
-        return std::string("its palette is missing: export it again");
+        return damaged("its palette is missing");
     if (indexed && !(half_bright || (planes == 6 && colours->size() / 3 == 32))) {
         std::vector<Colour> palette(colours->size() / 3);
         for (std::size_t i = 0; i < palette.size(); ++i)
