@@ -61,7 +61,7 @@ bool read_rows(GifFileType* gif, SDL_Surface& surface)
     return true;
 }
 
-SDL_Surface* first_picture(GifFileType* gif, std::string& error)
+SDL_Surface* first_picture(const SdlImage& sdl, GifFileType* gif, std::string& error)
 {
     while (true) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -99,7 +99,7 @@ SDL_Surface* first_picture(GifFileType* gif, std::string& error)
             return nullptr;
         }
         SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormat(0, gif->Image.Width, gif->Image.Height, 8, SDL_PIXELFORMAT_INDEX8);
+            sdl.create_surface(0, gif->Image.Width, gif->Image.Height, 8, SDL_PIXELFORMAT_INDEX8);
         if (surface == nullptr) {
             error = "Out of memory";
             return nullptr;
@@ -110,7 +110,7 @@ SDL_Surface* first_picture(GifFileType* gif, std::string& error)
         }
         if (!read_rows(gif, *surface)) {
             error = reason(gif->Error);
-            SDL_FreeSurface(surface);
+            sdl.free_surface(surface);
             return nullptr;
         }
         return surface;
@@ -119,7 +119,7 @@ SDL_Surface* first_picture(GifFileType* gif, std::string& error)
 
 }  // namespace
 
-SDL_Surface* decode_gif(std::span<const std::uint8_t> file, std::string& error)
+SDL_Surface* decode_gif(const SdlImage& sdl, std::span<const std::uint8_t> file, std::string& error)
 {
     Reading reading{file};
     int code = 0;
@@ -128,7 +128,7 @@ SDL_Surface* decode_gif(std::span<const std::uint8_t> file, std::string& error)
         error = reason(code);
         return nullptr;
     }
-    return first_picture(gif.get(), error);
+    return first_picture(sdl, gif.get(), error);
 }
 
 }  // namespace pixraw

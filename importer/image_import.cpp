@@ -1,9 +1,7 @@
 #include "image_import.h"
 
 #include "gif_import.h"
-
-#include <SDL.h>
-#include <SDL_image.h>
+#include "sdl_image_library.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +12,8 @@
 #include <vector>
 
 // SDL2_image's decoders need no display: SDL_Init is never called, and SDL's surfaces and
-// pixel conversions work without it.
+// pixel conversions work without it. The library is loaded only for a picture that needs it
+// (sdl_image_library.h).
 
 namespace pixraw {
 
@@ -69,28 +68,28 @@ bool read_up_to(std::FILE* in, std::vector<std::uint8_t>& bytes, std::size_t lim
 }
 
 struct SurfaceFree {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+    const SdlImage* sdl = nullptr;
+    void operator()(SDL_Surface* surface) const { sdl->free_surface(surface); }
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-SDL_Surface* load(ImageFormat format, SDL_RWops* from)
+SDL_Surface* load(const SdlImage& sdl, ImageFormat format, SDL_RWops* from)
 {
     switch (format) {
     case ImageFormat::gif: return nullptr;  // giflib's, below
-    case ImageFormat::bmp: return IMG_LoadBMP_RW(from);
-    case ImageFormat::pcx: return IMG_LoadPCX_RW(from);
-    case ImageFormat::tga: return IMG_LoadTGA_RW(from);
-    case ImageFormat::jpeg: return IMG_LoadJPG_RW(from);
-    case ImageFormat::qoi: return IMG_LoadQOI_RW(from);
-    case ImageFormat::ilbm: return IMG_LoadLBM_RW(from);
+    case ImageFormat::bmp: return sdl.load_bmp(from);
+    case ImageFormat::pcx: return sdl.load_pcx(from);
+    case ImageFormat::tga: return sdl.load_tga(from);
+    case ImageFormat::jpeg: return sdl.load_jpg(from);
+    case ImageFormat::qoi: return sdl.load_qoi(from);
+    case ImageFormat::ilbm: return sdl.load_lbm(from);
     }
     return nullptr;
 }
 
 // The decoder's reason for a refusal; running short of memory is not damage.
-pixhdr::Refusal decoder_refusal(const std::string& name)
+pixhdr::Refusal decoder_refusal(const std::string& name, const std::string& error)
 {
-    const std::string error = SDL_GetError();
     if (error.find("memory") != std::string::npos)
         return no_memory(name);
     return refused(name, "it is damaged (" + (error.empty() ? std::string("it cannot be decoded") : error) +
@@ -157,7 +156,8 @@ void take_cmyk(const SDL_Surface& surface, bool inverted, Source& source)
     }
 }
 
-std::optional<std::string> take_colours(const SDL_Surface& surface, const ImageFacts& facts, Source& source)
+std::optional<std::string> take_colours(const SdlImage& sdl, const SDL_Surface& surface, const ImageFacts& facts,
+                                        Source& source)
 {
     const auto width = static_cast<std::size_t>(source.width);
     source.rgba.resize(width * static_cast<std::size_t>(source.height) * 4);
@@ -175,10 +175,10 @@ std::optional<std::string> take_colours(const SDL_Surface& surface, const ImageF
         }
     } else {
         for (int y = 0; y < source.height; ++y)
-            if (SDL_ConvertPixels(source.width, 1, surface.format->format, row_of(surface, y), surface.pitch,
+            if (sdl.convert_pixels(source.width, 1, surface.format->format, row_of(surface, y), surface.pitch,
                                   SDL_PIXELFORMAT_RGBA32, source.rgba.data() + static_cast<std::size_t>(y) * width * 4,
                                   source.width * 4) != 0)
-                return "it is damaged (" + std::string(SDL_GetError()) + "): export it again";
+                return "it is damaged (" + std::string(sdl.get_error()) + "): export it again";
     }
     for (std::size_t i = 3; i < source.rgba.size(); i += 4) {
         if (!facts.has_alpha)
@@ -222,6 +222,7 @@ pixhdr::Refusable<std::vector<std::uint8_t>> read_image_file(std::FILE* in, cons
 
 // A picture as the decoder gives it, with what the file says beyond it.
 struct Decoded {
+    const SdlImage* sdl = nullptr;
     Surface surface;
     ImageFacts facts;
 };
@@ -236,26 +237,29 @@ pixhdr::Refusable<Decoded> decoded(ImageFormat format, Bytes file, const std::st
     auto checked = image_facts(format, file);
     if (const auto* reason = std::get_if<std::string>(&checked))
         return refused(name, *reason);
-    Decoded result{nullptr, std::move(std::get<ImageFacts>(checked))};
+    std::string error;
+    const SdlImage* sdl = sdl_image(error);
+    if (sdl == nullptr)
+        return refused(name, std::string("it is a ") + format_name(format) +
+                                 ", and SDL2_image, which pixraw reads it with, cannot be loaded (" + error + ")");
+    Decoded result{sdl, Surface(nullptr, SurfaceFree{sdl}), std::move(std::get<ImageFacts>(checked))};
     const ImageFacts& facts = result.facts;
     if (const auto reason = beyond_limits(facts.size))
         return refused(name, *reason);
 
-    SDL_ClearError();
+    sdl->clear_error();
     if (format == ImageFormat::gif) {
-        std::string error;
-        result.surface.reset(decode_gif(file.first(facts.decoded_bytes), error));
-        if (!result.surface)
-            SDL_SetError("%s", error.c_str());
+        result.surface.reset(decode_gif(*sdl, file.first(facts.decoded_bytes), error));
     } else {
-        SDL_RWops* from = SDL_RWFromConstMem(file.data(), static_cast<int>(facts.decoded_bytes));
+        SDL_RWops* from = sdl->rw_from_const_mem(file.data(), static_cast<int>(facts.decoded_bytes));
         if (from == nullptr)
             return no_memory(name);
-        result.surface.reset(load(format, from));
-        SDL_RWclose(from);
+        result.surface.reset(load(*sdl, format, from));
+        static_cast<void>(sdl->rw_close(from));
+        error = sdl->get_error();
     }
     if (!result.surface)
-        return decoder_refusal(name);
+        return decoder_refusal(name, error);
     // An ILBM's rows are decoded whole to a multiple of 16 pixels; the rest is padding.
     const SDL_Surface& surface = *result.surface;
     if (surface.h != static_cast<int>(facts.size.height) || surface.w < static_cast<int>(facts.size.width))
@@ -274,7 +278,8 @@ Imported converted(const Decoded& picture, const std::string& name)
     source.hordpi = facts.hordpi;
     source.verdpi = facts.verdpi;
     const bool indexed = surface.format->palette != nullptr && !facts.grey;
-    const auto reason = indexed ? take_indexed(surface, facts, source) : take_colours(surface, facts, source);
+    const auto reason =
+        indexed ? take_indexed(surface, facts, source) : take_colours(*picture.sdl, surface, facts, source);
     if (reason)
         return refused(name, *reason);
     return source;

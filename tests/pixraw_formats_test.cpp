@@ -1,7 +1,8 @@
 // pixraw on the formats of paint programs and the web: pictures written here with libpng and
 // turned into each format by ImageMagick (QOI and ILBM, which it does not write, by the
 // small writers below), each checked pixel by pixel against the PNG it came from; hostile
-// headers refused before anything is allocated for them.
+// headers refused before anything is allocated for them. pixraw runs with no display in its
+// environment (only LANG=C), as on a build machine.
 #include "pixraw_fixture.h"
 
 #include <cstdlib>
