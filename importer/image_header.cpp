@@ -575,28 +575,53 @@ Facts ilbm_facts(Bytes b)
     if (b.size() < 12)
         return ends_early();
     const bool packed = starts_with(b.subspan(8), "PBM ");
-    // As the decoder reads them: the last header and palette before the pixels count, and
-    // any CAMG chunk that asks for HAM or half-bright does.
-    const Bytes* header = nullptr;
+    // The chunks as the decoder walks them, so that what is checked here is what it reads: it
+    // takes 20 bytes for a BMHD and 4 for a CAMG whatever their lengths say, skips what is
+    // left of a chunk by its length less what it took (as a 32-bit count, stopping at the
+    // file's end), and keeps the last header and palette before the BODY; any CAMG that asks
+    // for HAM or half-bright counts.
+    std::optional<Bytes> header;
     std::optional<Bytes> colours;
     bool ham = false;
     bool half_bright = false;
     bool body = false;
-    const std::vector<IffChunk> chunks = iff_chunks(b);
-    for (const IffChunk& chunk : chunks) {
-        if (chunk.id == "BMHD") {
-            header = &chunk.data;
-        } else if (chunk.id == "CMAP") {
-            colours = chunk.data;
-        } else if (chunk.id == "CAMG" && chunk.data.size() >= 4) {
-            ham = ham || (be32(chunk.data, 0) & 0x800) != 0;
-            half_bright = half_bright || (be32(chunk.data, 0) & 0x80) != 0;
-        } else if (chunk.id == "BODY") {
+    std::size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const std::string_view id(reinterpret_cast<const char*>(b.data() + at), 4);
+        std::uint32_t length = be32(b, at + 4);
+        at += 8;
+        if (id == "BODY") {
             body = true;
             break;
         }
+        std::size_t taken = 0;
+        if (id == "BMHD") {
+            if (b.size() - at < 20)
+                return ends_early();
+            header = b.subspan(at, 20);
+            taken = 20;
+        } else if (id == "CMAP") {
+            if (length > 768)
+                return damaged("its palette has more than 256 colours");
+            if (b.size() - at < length)
+                return ends_early();
+            colours = b.subspan(at, length);
+            taken = length;
+        } else if (id == "CAMG") {
+            if (b.size() - at < 4)
+                return ends_early();
+            ham = ham || (be32(b, at) & 0x800) != 0;
+            half_bright = half_bright || (be32(b, at) & 0x80) != 0;
+            taken = 4;
+        }
+        at += taken;
+        // The decoder counts a CAMG's whole length as taken, not the 4 bytes it read.
+        const std::uint32_t counted = id == "CAMG" ? length : static_cast<std::uint32_t>(taken);
+        length += length & 1;
+        length -= counted;
+        at = std::min(b.size(), at + length);
     }
-    if (!header || header->size() < 20 || !body)
+    if (!header || !body)
         return damaged(header ? "its pixels are missing" : "its header is missing before its pixels");
     const Bytes h = *header;
     ImageFacts facts;
@@ -616,8 +641,6 @@ Facts ilbm_facts(Bytes b)
     if (planes == 0 || (planes > 8 && planes != 24))
         return "it is an ILBM of " + std::to_string(planes) +
                " planes, which pixraw does not read: save it with at most 8 planes (256 colours) or 24";
-    if (colours && colours->size() > 768)
-        return damaged("its palette has more than 256 colours");
     // The decoder would write that palette into a picture that has none.
     if (planes == 24 && colours && colours->size() >= 3)
         return std::string("it is an ILBM of 24 planes with a palette, which pixraw does not read: save it without one");
