@@ -61,6 +61,48 @@ bool read_rows(GifFileType* gif, SDL_Surface& surface)
     return true;
 }
 
+// Skips the extension whose record has just been read, block by block.
+bool skip_extension(GifFileType* gif)
+{
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+        return false;
+    while (block != nullptr)
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+            return false;
+    return true;
+}
+
+// The picture whose descriptor record has just been read.
+SDL_Surface* read_picture(const SdlImage& sdl, GifFileType* gif, std::string& error)
+{
+    if (DGifGetImageDesc(gif) == GIF_ERROR) {
+        error = reason(gif->Error);
+        return nullptr;
+    }
+    const ColorMapObject* colours = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+    if (colours == nullptr || gif->Image.Width < 1 || gif->Image.Height < 1) {
+        error = "its picture has no palette, or no pixels";
+        return nullptr;
+    }
+    SDL_Surface* surface = sdl.create_surface(0, gif->Image.Width, gif->Image.Height, 8, SDL_PIXELFORMAT_INDEX8);
+    if (surface == nullptr) {
+        error = "Out of memory";
+        return nullptr;
+    }
+    for (int i = 0; i < colours->ColorCount && i < surface->format->palette->ncolors; ++i) {
+        const GifColorType& c = colours->Colors[i];
+        surface->format->palette->colors[i] = {c.Red, c.Green, c.Blue, 0xFF};
+    }
+    if (!read_rows(gif, *surface)) {
+        error = reason(gif->Error);
+        sdl.free_surface(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
 SDL_Surface* first_picture(const SdlImage& sdl, GifFileType* gif, std::string& error)
 {
     while (true) {
@@ -73,47 +115,12 @@ SDL_Surface* first_picture(const SdlImage& sdl, GifFileType* gif, std::string& e
             error = "it holds no picture";
             return nullptr;
         }
-        if (record == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
-                error = reason(gif->Error);
-                return nullptr;
-            }
-            while (block != nullptr)
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
-                    error = reason(gif->Error);
-                    return nullptr;
-                }
-            continue;
-        }
-        if (record != IMAGE_DESC_RECORD_TYPE)
-            continue;
-        if (DGifGetImageDesc(gif) == GIF_ERROR) {
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            return read_picture(sdl, gif, error);
+        if (record == EXTENSION_RECORD_TYPE && !skip_extension(gif)) {
             error = reason(gif->Error);
             return nullptr;
         }
-        const ColorMapObject* colours = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
-        if (colours == nullptr || gif->Image.Width < 1 || gif->Image.Height < 1) {
-            error = "its picture has no palette, or no pixels";
-            return nullptr;
-        }
-        SDL_Surface* surface =
-            sdl.create_surface(0, gif->Image.Width, gif->Image.Height, 8, SDL_PIXELFORMAT_INDEX8);
-        if (surface == nullptr) {
-            error = "Out of memory";
-            return nullptr;
-        }
-        for (int i = 0; i < colours->ColorCount && i < surface->format->palette->ncolors; ++i) {
-            const GifColorType& c = colours->Colors[i];
-            surface->format->palette->colors[i] = {c.Red, c.Green, c.Blue, 0xFF};
-        }
-        if (!read_rows(gif, *surface)) {
-            error = reason(gif->Error);
-            sdl.free_surface(surface);
-            return nullptr;
-        }
-        return surface;
     }
 }
 

@@ -91,6 +91,49 @@ std::size_t past_sub_blocks(Bytes b, std::size_t at)
     return 0;
 }
 
+// Past the extension at `at` (its introducer), noting a graphic control extension's
+// transparent index; 0 when the file ends first.
+std::size_t past_extension(Bytes b, std::size_t at, GifPicture& picture)
+{
+    if (at + 2 > b.size())
+        return 0;
+    if (b[at + 1] == 0xF9 && at + 7 <= b.size() && b[at + 2] == 4)
+        picture.transparent = (b[at + 3] & 1) != 0 ? b[at + 6] : -1;
+    return past_sub_blocks(b, at + 2);
+}
+
+// The picture whose descriptor is at `at`: its size, its colour table (its own, or the
+// global one), and where its data ends.
+struct GifTable {
+    std::size_t at = 0;  // 0: none
+    std::size_t entries = 0;
+};
+
+std::variant<GifPicture, std::string> gif_picture(Bytes b, std::size_t at, GifPicture picture, GifTable global)
+{
+    constexpr std::size_t descriptor = 10;
+    if (at + descriptor > b.size())
+        return ends_early();
+    picture.size = {le16(b, at + 5), le16(b, at + 7)};
+    const std::uint8_t flags = b[at + 9];
+    at += descriptor;
+    picture.palette_at = global.at;
+    picture.palette_entries = global.entries;
+    if ((flags & 0x80) != 0) {
+        picture.palette_at = at;
+        picture.palette_entries = std::size_t{2} << (flags & 7);
+        at += 3 * picture.palette_entries;
+    }
+    if (at >= b.size())
+        return picture;
+    const std::uint8_t code_size = b[at];
+    if (code_size < 2 || code_size > 8)
+        return damaged("its picture's data starts with a code size of " + std::to_string(code_size) +
+                       ", where a GIF has 2 to 8");
+    picture.end = past_sub_blocks(b, at + 1);
+    return picture;
+}
+
 // The first picture, as far as `b` goes: a reason when the file is wrong; a picture whose
 // `end` is 0 when the file ends before its data does (its size is known once the descriptor
 // is read).
@@ -101,53 +144,23 @@ std::variant<GifPicture, std::string> gif_first_picture(Bytes b)
     if (b.size() < screen_end)
         return ends_early();
     const std::uint8_t screen_flags = b[10];
-    std::size_t global_at = 0;
-    std::size_t global_entries = 0;
+    GifTable global;
     std::size_t at = screen_end;
     if ((screen_flags & 0x80) != 0) {
-        global_at = at;
-        global_entries = std::size_t{2} << (screen_flags & 7);
-        at += 3 * global_entries;
+        global = {at, std::size_t{2} << (screen_flags & 7)};
+        at += 3 * global.entries;
     }
     while (at < b.size()) {
         const std::uint8_t introducer = b[at];
+        if (introducer == 0x2C)
+            return gif_picture(b, at, picture, global);
         if (introducer == 0x3B)
             return damaged("it holds no picture, only the GIF's end");
-        if (introducer == 0x21) {
-            if (at + 2 > b.size())
-                return ends_early();
-            const std::uint8_t label = b[at + 1];
-            if (label == 0xF9 && at + 7 <= b.size() && b[at + 2] == 4)
-                picture.transparent = (b[at + 3] & 1) != 0 ? b[at + 6] : -1;
-            at = past_sub_blocks(b, at + 2);
-            if (at == 0)
-                return ends_early();
-            continue;
-        }
-        if (introducer != 0x2C)
+        if (introducer != 0x21)
             return damaged("a block starts with byte " + std::to_string(introducer) + ", which no GIF block does");
-        constexpr std::size_t descriptor = 10;
-        if (at + descriptor > b.size())
+        at = past_extension(b, at, picture);
+        if (at == 0)
             return ends_early();
-        picture.size = {le16(b, at + 5), le16(b, at + 7)};
-        const std::uint8_t flags = b[at + 9];
-        at += descriptor;
-        if ((flags & 0x80) != 0) {
-            picture.palette_at = at;
-            picture.palette_entries = std::size_t{2} << (flags & 7);
-            at += 3 * picture.palette_entries;
-        } else {
-            picture.palette_at = global_at;
-            picture.palette_entries = global_entries;
-        }
-        if (at >= b.size())
-            return picture;
-        const std::uint8_t code_size = b[at];
-        if (code_size < 2 || code_size > 8)
-            return damaged("its picture's data starts with a code size of " + std::to_string(code_size) +
-                           ", where a GIF has 2 to 8");
-        picture.end = past_sub_blocks(b, at + 1);
-        return picture;
     }
     return ends_early();
 }
@@ -253,6 +266,36 @@ std::size_t pcx_data_end(Bytes b, std::uint64_t total, bool coded)
     return at;
 }
 
+// The palette of a 1-bit PCX, in its header: 2 colours for each plane's bit.
+std::vector<Colour> pcx_header_palette(Bytes b, unsigned planes)
+{
+    std::vector<Colour> palette;
+    const std::size_t entries = std::size_t{1} << planes;
+    for (std::size_t i = 0; i < entries; ++i)
+        palette.push_back({b[16 + 3 * i], b[17 + 3 * i], b[18 + 3 * i]});
+    // A black-and-white PCX often leaves its header's palette empty.
+    if (planes == 1 && palette[0] == palette[1])
+        palette = {{0, 0, 0}, {0xFF, 0xFF, 0xFF}};
+    return palette;
+}
+
+// The 256 colours of an 8-bit PCX, after the byte 12 that follows its rows (which end at
+// `end`); the decoder looks for them there, or at the end of the file.
+std::optional<std::vector<Colour>> pcx_palette_after(Bytes b, std::size_t end)
+{
+    std::size_t at = 0;
+    if (b.size() - end >= pcx_palette && b[end] == 12)
+        at = end + 1;
+    else if (b.size() - pcx_header >= pcx_palette && b[b.size() - pcx_palette] == 12)
+        at = b.size() - pcx_palette + 1;
+    if (at == 0)
+        return std::nullopt;
+    std::vector<Colour> palette;
+    for (std::size_t i = 0; i < 256; ++i)
+        palette.push_back({b[at + 3 * i], b[at + 3 * i + 1], b[at + 3 * i + 2]});
+    return palette;
+}
+
 Facts pcx_facts(Bytes b)
 {
     if (b.size() < pcx_header)
@@ -276,30 +319,14 @@ Facts pcx_facts(Bytes b)
     if (end == 0)
         return ends_early();
     facts.decoded_bytes = b.size();
-
-    std::vector<Colour> palette;
     if (planar) {
-        const std::size_t entries = std::size_t{1} << planes;
-        for (std::size_t i = 0; i < entries; ++i)
-            palette.push_back({b[16 + 3 * i], b[17 + 3 * i], b[18 + 3 * i]});
-        // A black-and-white PCX often leaves its header's palette empty.
-        if (planes == 1 && palette[0] == palette[1])
-            palette = {{0, 0, 0}, {0xFF, 0xFF, 0xFF}};
+        facts.palette = pcx_header_palette(b, planes);
     } else if (planes == 1) {
-        // The 256 colours follow the rows, after the byte 12; the decoder looks for them
-        // there, or at the end of the file.
-        std::size_t at = 0;
-        if (b.size() - end >= pcx_palette && b[end] == 12)
-            at = end + 1;
-        else if (b.size() - pcx_header >= pcx_palette && b[b.size() - pcx_palette] == 12)
-            at = b.size() - pcx_palette + 1;
-        if (at == 0)
+        auto palette = pcx_palette_after(b, end);
+        if (!palette)
             return damaged("its palette of 256 colours is missing");
-        for (std::size_t i = 0; i < 256; ++i)
-            palette.push_back({b[at + 3 * i], b[at + 3 * i + 1], b[at + 3 * i + 2]});
+        facts.palette = std::move(*palette);
     }
-    if (!palette.empty())
-        facts.palette = std::move(palette);
     return facts;
 }
 
@@ -439,54 +466,62 @@ void read_jfif(Bytes segment, JpegWalk& walk)
     walk.verdpi = dpi_of(y * per_inch);
 }
 
+// What a segment with a length says: the frame header's size and components, a JFIF
+// density, Adobe's marker. False when the walk ends here.
+bool read_segment(std::uint8_t marker, Bytes segment, bool header_only, JpegWalk& walk)
+{
+    if (is_frame_marker(marker) && !walk.size) {
+        if (segment.size() < 6) {
+            walk.damage = "its frame header is cut short";
+            return false;
+        }
+        walk.size = ClaimedSize{be16(segment, 3), be16(segment, 1)};
+        walk.components = segment[5];
+        return !header_only;
+    }
+    if (marker == 0xE0)
+        read_jfif(segment, walk);
+    else if (marker == 0xEE && starts_with(segment, "Adobe"))
+        walk.adobe = true;
+    return true;
+}
+
+// The marker at `at`, which is then past it and its fill bytes; nothing where there is none.
+std::optional<std::uint8_t> next_marker(Bytes b, std::size_t& at, JpegWalk& walk)
+{
+    if (b[at] != 0xFF) {
+        walk.damage = "a marker is missing where one must be";
+        return std::nullopt;
+    }
+    while (at < b.size() && b[at] == 0xFF)  // fill bytes
+        ++at;
+    if (at >= b.size())
+        return std::nullopt;
+    return b[at++];
+}
+
 // The markers from the start up to the end of the image, or, with `header_only`, up to the
-// frame header.
+// frame header; a scan's coded data is skipped up to the next marker.
 JpegWalk walk_jpeg(Bytes b, bool header_only)
 {
     JpegWalk walk;
     std::size_t at = 2;
-    while (true) {
-        if (at >= b.size())
+    while (at < b.size()) {
+        const std::optional<std::uint8_t> found = next_marker(b, at, walk);
+        if (!found)
             return walk;
-        if (b[at] != 0xFF) {
-            walk.damage = "a marker is missing where one must be";
-            return walk;
-        }
-        while (at < b.size() && b[at] == 0xFF)  // fill bytes
-            ++at;
-        if (at >= b.size())
-            return walk;
-        const std::uint8_t marker = b[at++];
+        const std::uint8_t marker = *found;
         if (marker == 0xD9) {
             walk.end = at;
             return walk;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))  // no length follows
             continue;
-        if (at + 2 > b.size())
-            return walk;
-        const std::size_t length = be16(b, at);
-        if (length < 2) {
+        const std::size_t length = at + 2 <= b.size() ? be16(b, at) : 0;
+        if (at + 2 <= b.size() && length < 2)
             walk.damage = "a segment is shorter than its own length";
+        if (length < 2 || b.size() - at < length || !read_segment(marker, b.subspan(at + 2, length - 2), header_only, walk))
             return walk;
-        }
-        if (b.size() - at < length)
-            return walk;
-        const Bytes segment = b.subspan(at + 2, length - 2);
-        if (is_frame_marker(marker) && !walk.size) {
-            if (segment.size() < 6) {
-                walk.damage = "its frame header is cut short";
-                return walk;
-            }
-            walk.size = ClaimedSize{be16(segment, 3), be16(segment, 1)};
-            walk.components = segment[5];
-            if (header_only)
-                return walk;
-        } else if (marker == 0xE0) {
-            read_jfif(segment, walk);
-        } else if (marker == 0xEE && starts_with(segment, "Adobe")) {
-            walk.adobe = true;
-        }
         at += length;
         if (marker == 0xDA) {
             if (++walk.scans > most_jpeg_scans) {
@@ -496,6 +531,7 @@ JpegWalk walk_jpeg(Bytes b, bool header_only)
             at = past_entropy_data(b, at);
         }
     }
+    return walk;
 }
 
 Facts jpeg_facts(Bytes b)
@@ -535,38 +571,117 @@ Facts qoi_facts(Bytes b)
 
 // ---------------------------------------------------------------- ILBM and PBM
 
-struct IffChunk {
-    std::string_view id;
-    Bytes data;
+// An ILBM's chunks as its decoder walks them, so that what is checked here is what it reads:
+// it takes 20 bytes for a BMHD and 4 for a CAMG whatever their lengths say, skips what is
+// left of a chunk by its length less what it took (as a 32-bit count, stopping at the file's
+// end), and keeps the last header and palette before the BODY; any CAMG that asks for HAM or
+// half-bright counts.
+struct IlbmChunks {
+    std::optional<Bytes> header;
+    std::optional<Bytes> colours;
+    bool ham = false;
+    bool half_bright = false;
+    bool body = false;
+    std::size_t body_at = 0;
+    std::size_t body_bytes = 0;
+    std::string damage;  // a chunk that the file ends inside, or a palette too large
 };
 
-// The chunks of the FORM from its type on, as far as `b` goes; the last may be cut short.
-std::vector<IffChunk> iff_chunks(Bytes b)
+bool chunk_is(Bytes b, std::size_t at, std::string_view id)
 {
-    std::vector<IffChunk> chunks;
+    return starts_with(b.subspan(at), id);
+}
+
+// What the chunk at `id_at` gives the walk; how many bytes of its data the decoder takes, or
+// nothing where it stops.
+std::optional<std::size_t> take_chunk(Bytes b, std::size_t id_at, IlbmChunks& chunks)
+{
+    const std::size_t at = id_at + 8;
+    const std::uint32_t length = be32(b, id_at + 4);
+    const std::size_t left = b.size() - at;
+    if (chunk_is(b, id_at, "BMHD")) {
+        if (left < 20)
+            return std::nullopt;
+        chunks.header = b.subspan(at, 20);
+        return 20;
+    }
+    if (chunk_is(b, id_at, "CMAP")) {
+        if (length > 768) {
+            chunks.damage = "its palette has more than 256 colours";
+            return std::nullopt;
+        }
+        if (left < length)
+            return std::nullopt;
+        chunks.colours = b.subspan(at, length);
+        return length;
+    }
+    if (chunk_is(b, id_at, "CAMG")) {
+        if (left < 4)
+            return std::nullopt;
+        chunks.ham = chunks.ham || (be32(b, at) & 0x800) != 0;
+        chunks.half_bright = chunks.half_bright || (be32(b, at) & 0x80) != 0;
+        return 4;
+    }
+    return 0;
+}
+
+IlbmChunks walk_ilbm(Bytes b)
+{
+    IlbmChunks chunks;
     std::size_t at = 12;
     while (at + 8 <= b.size()) {
-        const std::string_view id(reinterpret_cast<const char*>(b.data() + at), 4);
-        const std::size_t length = be32(b, at + 4);
+        const std::size_t id_at = at;
+        std::uint32_t length = be32(b, at + 4);
         at += 8;
-        const std::size_t have = std::min(length, b.size() - at);
-        chunks.push_back({id, b.subspan(at, have)});
-        if (have < length)
+        if (chunk_is(b, id_at, "BODY")) {
+            chunks.body = true;
+            chunks.body_at = at;
+            chunks.body_bytes = std::min<std::size_t>(length, b.size() - at);
             break;
-        at += length + (length & 1);
+        }
+        const std::optional<std::size_t> taken = take_chunk(b, id_at, chunks);
+        if (!taken)
+            break;
+        at += *taken;
+        // The decoder counts a CAMG's whole length as taken, not the 4 bytes it read.
+        const std::uint32_t counted = chunk_is(b, id_at, "CAMG") ? length : static_cast<std::uint32_t>(*taken);
+        length += length & 1;
+        length -= counted;
+        at = std::min(b.size(), at + length);
     }
     return chunks;
 }
 
 std::optional<ClaimedSize> ilbm_size(Bytes b)
 {
-    for (const IffChunk& chunk : iff_chunks(b)) {
-        if (chunk.id == "BODY")
-            return std::nullopt;
-        if (chunk.id == "BMHD")
-            return chunk.data.size() >= 4 ? std::optional<ClaimedSize>({be16(chunk.data, 0), be16(chunk.data, 2)})
-                                          : std::nullopt;
-    }
+    const IlbmChunks chunks = walk_ilbm(b);
+    if (!chunks.header)
+        return std::nullopt;
+    return ClaimedSize{be16(*chunks.header, 0), be16(*chunks.header, 2)};
+}
+
+// Why an ILBM of this header is not read, if it is not.
+std::optional<std::string> ilbm_refusal(Bytes h, const IlbmChunks& chunks, bool packed)
+{
+    const unsigned planes = h[8];
+    const unsigned masking = h[9];
+    const unsigned compression = h[10];
+    if (compression > 1)
+        return "it is an ILBM compressed in way " + std::to_string(compression) +
+               ", which pixraw does not read: save it uncompressed or with ByteRun1";
+    if (packed && masking == 1)
+        return std::string("it is a PBM with a mask plane, which pixraw does not read: save it without one");
+    if (chunks.ham && planes != 6 && planes != 8)
+        return damaged("a HAM picture has 6 or 8 planes, and this one says " + std::to_string(planes));
+    if (planes == 0 || (planes > 8 && planes != 24))
+        return "it is an ILBM of " + std::to_string(planes) +
+               " planes, which pixraw does not read: save it with at most 8 planes (256 colours) or 24";
+    // The decoder would write that palette into a picture that has none.
+    if (planes == 24 && chunks.colours && chunks.colours->size() >= 3)
+        return std::string("it is an ILBM of 24 planes with a palette, which pixraw does not read: save it without one");
+    const bool indexed = planes <= 8 && !chunks.ham;
+    if (indexed && (!chunks.colours || chunks.colours->size() < 3))
+        return damaged("its palette is missing");
     return std::nullopt;
 }
 
@@ -575,82 +690,31 @@ Facts ilbm_facts(Bytes b)
     if (b.size() < 12)
         return ends_early();
     const bool packed = starts_with(b.subspan(8), "PBM ");
-    // The chunks as the decoder walks them, so that what is checked here is what it reads: it
-    // takes 20 bytes for a BMHD and 4 for a CAMG whatever their lengths say, skips what is
-    // left of a chunk by its length less what it took (as a 32-bit count, stopping at the
-    // file's end), and keeps the last header and palette before the BODY; any CAMG that asks
-    // for HAM or half-bright counts.
-    std::optional<Bytes> header;
-    std::optional<Bytes> colours;
-    bool ham = false;
-    bool half_bright = false;
-    bool body = false;
-    std::size_t at = 12;
-    while (at + 8 <= b.size()) {
-        const std::string_view id(reinterpret_cast<const char*>(b.data() + at), 4);
-        std::uint32_t length = be32(b, at + 4);
-        at += 8;
-        if (id == "BODY") {
-            body = true;
-            break;
-        }
-        std::size_t taken = 0;
-        if (id == "BMHD") {
-            if (b.size() - at < 20)
-                return ends_early();
-            header = b.subspan(at, 20);
-            taken = 20;
-        } else if (id == "CMAP") {
-            if (length > 768)
-                return damaged("its palette has more than 256 colours");
-            if (b.size() - at < length)
-                return ends_early();
-            colours = b.subspan(at, length);
-            taken = length;
-        } else if (id == "CAMG") {
-            if (b.size() - at < 4)
-                return ends_early();
-            ham = ham || (be32(b, at) & 0x800) != 0;
-            half_bright = half_bright || (be32(b, at) & 0x80) != 0;
-            taken = 4;
-        }
-        at += taken;
-        // The decoder counts a CAMG's whole length as taken, not the 4 bytes it read.
-        const std::uint32_t counted = id == "CAMG" ? length : static_cast<std::uint32_t>(taken);
-        length += length & 1;
-        length -= counted;
-        at = std::min(b.size(), at + length);
-    }
+    const IlbmChunks chunks = walk_ilbm(b);
+    if (!chunks.damage.empty())
+        return damaged(chunks.damage);
+    const std::optional<Bytes>& header = chunks.header;
+    const bool body = chunks.body;
     if (!header || !body)
         return damaged(header ? "its pixels are missing" : "its header is missing before its pixels");
     const Bytes h = *header;
+    if (auto reason = ilbm_refusal(h, chunks, packed))
+        return *reason;
     ImageFacts facts;
     facts.size = {be16(h, 0), be16(h, 2)};
     facts.decoded_bytes = b.size();
+    facts.packed = packed;
+    facts.pixels_at = chunks.body_at;
+    facts.pixels_bytes = chunks.body_bytes;
+    facts.compressed = h[10] == 1;
     const unsigned planes = h[8];
     const unsigned masking = h[9];
-    const unsigned compression = h[10];
-    if (compression > 1)
-        return "it is an ILBM compressed in way " + std::to_string(compression) +
-               ", which pixraw does not read: save it uncompressed or with ByteRun1";
-    if (packed && facts.size.width % 16 != 0)
-        return "it is a PBM " + std::to_string(facts.size.width) +
-               " pixels wide, and pixraw reads PBMs whose width is a multiple of 16: save it as an ILBM";
-    if (ham && planes != 6 && planes != 8)
-        return damaged("a HAM picture has 6 or 8 planes, and this one says " + std::to_string(planes));
-    if (planes == 0 || (planes > 8 && planes != 24))
-        return "it is an ILBM of " + std::to_string(planes) +
-               " planes, which pixraw does not read: save it with at most 8 planes (256 colours) or 24";
-    // The decoder would write that palette into a picture that has none.
-    if (planes == 24 && colours && colours->size() >= 3)
-        return std::string("it is an ILBM of 24 planes with a palette, which pixraw does not read: save it without one");
-    const bool indexed = planes <= 8 && !ham;
-    if (indexed && (!colours || colours->size() < 3))
-        return damaged("its palette is missing");
-    if (indexed && !(half_bright || (planes == 6 && colours->size() / 3 == 32))) {
-        std::vector<Colour> palette(colours->size() / 3);
+    const bool indexed = planes <= 8 && !chunks.ham;
+    const Bytes colours = indexed ? *chunks.colours : Bytes{};
+    if (indexed && !(chunks.half_bright || (planes == 6 && colours.size() / 3 == 32))) {
+        std::vector<Colour> palette(colours.size() / 3);
         for (std::size_t i = 0; i < palette.size(); ++i)
-            palette[i] = {(*colours)[3 * i], (*colours)[3 * i + 1], (*colours)[3 * i + 2]};
+            palette[i] = {colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]};
         facts.palette = std::move(palette);
     }
     if (masking == 1 && indexed && !packed && planes < 8)
@@ -710,7 +774,7 @@ std::optional<ClaimedSize> claimed_size(ImageFormat format, std::span<const std:
     case ImageFormat::gif: {
         const auto first = gif_first_picture(start);
         const auto* picture = std::get_if<GifPicture>(&first);
-        return picture ? std::optional<ClaimedSize>(picture->size) : std::nullopt;
+        return picture != nullptr ? std::optional<ClaimedSize>(picture->size) : std::nullopt;
     }
     case ImageFormat::bmp: return bmp_size(start);
     case ImageFormat::pcx: return pcx_size(start);
@@ -731,19 +795,17 @@ std::size_t most_file_bytes(ImageFormat format, std::uint64_t pixels)
     // and block lengths; 32-bit BMP rows; PCX runs of one byte of each of 3 planes, each
     // taking two; a TGA packet for every 32-bit pixel; QOI's 5-byte RGBA; 24 ILBM planes and
     // a mask, with run lengths; and a JPEG coded at its worst.
-    std::uint64_t per_pixel = 4;
+    std::uint64_t per_pixel = 4;  // BMP, ILBM
     std::size_t extra = metadata_bytes;
-    switch (format) {
-    case ImageFormat::gif: per_pixel = 2; break;
-    case ImageFormat::bmp: per_pixel = 4; break;
-    case ImageFormat::pcx: per_pixel = 6; break;
-    case ImageFormat::tga: per_pixel = 5; break;
-    case ImageFormat::qoi: per_pixel = 5; break;
-    case ImageFormat::ilbm: per_pixel = 4; break;
-    case ImageFormat::jpeg:
+    if (format == ImageFormat::gif)
+        per_pixel = 2;
+    else if (format == ImageFormat::pcx)
+        per_pixel = 6;
+    else if (format == ImageFormat::tga || format == ImageFormat::qoi)
+        per_pixel = 5;
+    if (format == ImageFormat::jpeg) {
         per_pixel = 8;
         extra = jpeg_metadata_bytes;
-        break;
     }
     return static_cast<std::size_t>(std::min(pixels, most_pixels) * per_pixel) + extra;
 }

@@ -59,6 +59,12 @@ struct ImageFacts {
     bool has_alpha = true;    // false: a fourth byte that the file says is not opacity
     bool cmyk = false;        // a JPEG in CMYK, which the decoder passes on as it is
     bool cmyk_inverted = false;  // Adobe's CMYK, stored inverted
+    // A PBM: a byte a pixel, which pixraw decodes itself (SDL2_image's ILBM decoder reads PBM
+    // rows only 16 pixels at a time), from its BODY chunk here.
+    bool packed = false;
+    std::size_t pixels_at = 0;
+    std::size_t pixels_bytes = 0;
+    bool compressed = false;  // ByteRun1
 };
 
 // The facts of a whole file in `format` (as far as it was read), or why it is refused, as a

@@ -1,6 +1,7 @@
 #include "image_import.h"
 
 #include "gif_import.h"
+#include "pbm_import.h"
 #include "sdl_image_library.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ void take_cmyk(const SDL_Surface& surface, bool inverted, Source& source)
     for (int y = 0; y < source.height; ++y) {
         const std::uint8_t* row = row_of(surface, y);
         for (int x = 0; x < source.width; ++x) {
-            const std::uint8_t* ink = row + 4 * x;
+            const std::uint8_t* ink = row + static_cast<std::ptrdiff_t>(x) * 4;
             const auto channel = [&](int i) {
                 const unsigned c = inverted ? ink[i] : 255U - ink[i];
                 const unsigned k = inverted ? ink[3] : 255U - ink[3];
@@ -250,6 +251,8 @@ pixhdr::Refusable<Decoded> decoded(ImageFormat format, Bytes file, const std::st
     sdl->clear_error();
     if (format == ImageFormat::gif) {
         result.surface.reset(decode_gif(*sdl, file.first(facts.decoded_bytes), error));
+    } else if (facts.packed) {
+        result.surface.reset(decode_pbm(*sdl, file, facts, error));
     } else {
         SDL_RWops* from = sdl->rw_from_const_mem(file.data(), static_cast<int>(facts.decoded_bytes));
         if (from == nullptr)
@@ -287,6 +290,7 @@ Imported converted(const Decoded& picture, const std::string& name)
 
 }  // namespace
 
+// cppcheck-suppress unusedFunction ; the fuzz targets' way in
 pixhdr::Refusable<Source> decode_image(ImageFormat format, std::span<const std::uint8_t> file,
                                        const std::string& name)
 {

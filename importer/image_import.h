@@ -1,7 +1,7 @@
 // Reads a picture in the formats that paint programs and the web save (GIF, BMP, PCX, TGA,
 // JPEG, QOI, and Deluxe Paint's ILBM and PBM) into what pixraw works from, as import_png()
-// reads a PNG, with SDL2_image's decoders (a GIF's with giflib). An indexed picture keeps
-// its palette and indices.
+// reads a PNG, with SDL2_image's decoders (a GIF's with giflib, a PBM's with pbm_import.h).
+// An indexed picture keeps its palette and indices.
 //
 // The format is told by the first bytes, never by the file's name. Its header is read and
 // checked against pixraw's limits before anything is allocated for the picture, and the file

@@ -259,6 +259,13 @@ PaletteFile gimp(const std::string& name, const std::string& text, bool longer)
 
 enum class Kind { hsi_raw, png, image, jasc, gimp };
 
+// The format of a picture other than a PNG that `start` begins, if it is one.
+std::optional<ImageFormat> image_kind(std::string_view start)
+{
+    std::vector<std::uint8_t> bytes(start.begin(), start.begin() + static_cast<long>(std::min(start.size(), format_bytes)));
+    return image_format_of(bytes);
+}
+
 std::optional<Kind> kind_of(std::string_view start)
 {
     if (start.starts_with("mhwanh"))
@@ -269,7 +276,7 @@ std::optional<Kind> kind_of(std::string_view start)
         return Kind::jasc;
     if (start.starts_with("GIMP Palette"))
         return Kind::gimp;
-    if (image_format_of({reinterpret_cast<const std::uint8_t*>(start.data()), start.size()}))
+    if (image_kind(start))
         return Kind::image;
     return std::nullopt;
 }
@@ -311,8 +318,7 @@ PaletteFile read_file(const std::string& name)
     case Kind::hsi_raw: return hsi_raw(name, bytes);  // the pixels that follow are not needed
     case Kind::png: return indexed_picture(name, bytes, longer, std::nullopt);
     case Kind::image:
-        return indexed_picture(name, bytes, longer,
-                               image_format_of({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+        return indexed_picture(name, bytes, longer, image_kind(bytes));
     case Kind::jasc: return jasc(name, bytes, longer);
     case Kind::gimp: return gimp(name, bytes, longer);
     }

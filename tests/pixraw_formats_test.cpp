@@ -184,6 +184,14 @@ TEST_F(Formats, IndexedPicturesKeepTheirPaletteAndIndicesAndTruecolourOnesTheirC
             EXPECT_EQ(kept->width, indexed_png.width) << name;
             expect_colours(*kept, indexed_colours, name);
         }
+        if (name == "PBM") {  // rows of an odd width are padded to an even length
+            Png narrow = indexed(2);
+            narrow.width = 5;
+            fixture::write_file(at("narrow.x"), iff_file(narrow, true));
+            const Raw raw = converted("narrow.x");
+            EXPECT_EQ(raw.palette, narrow.palette);
+            EXPECT_EQ(raw.pixels, indices_of(narrow));
+        }
         if (fs::exists(at("truecolour.x"))) {
             const Raw colours = converted("truecolour.x");
             EXPECT_EQ(colours.palette, gradient) << name << ": in the order the colours first appear";

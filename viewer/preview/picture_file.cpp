@@ -24,7 +24,7 @@ using Loaded = pixhdr::Refusable<LoadedPicture>;
 constexpr int hsi_raw_first_byte = 'm';  // of its magic, mhwanh
 
 // What pixview says of a file that is none of the pictures it shows.
-const std::string not_a_picture =
+constexpr const char* not_a_picture =
     "it is not a picture pixview shows: give an HSI Raw picture, or a PNG, GIF, BMP, PCX, TGA, JPEG, QOI or ILBM "
     "picture";
 
