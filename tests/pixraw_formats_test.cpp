@@ -349,4 +349,18 @@ TEST_F(Formats, AnIndexedGifOrBmpIsAPalette)
     }
 }
 
+// SDL2 brings its display and sound libraries with it: a PNG's conversion does not load it,
+// a GIF's does, as the dynamic loader reports.
+TEST_F(Formats, SdlImageIsLoadedOnlyForAPictureThatNeedsIt)
+{
+    write_png(at("indexed.png"), indexed(2));
+    magick(scratch_.work(), {"indexed.png", "GIF:indexed.gif"});
+    for (const char* name : {"indexed.png", "indexed.gif"}) {
+        const RunResult result = run_program(PIXRAW_PATH, {name, "out.raw"}, scratch_.work(), scratch_.root(),
+                                             with_environment({"LANG=C", "LD_DEBUG=files"}));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("libSDL2") != std::string::npos, std::string(name).ends_with(".gif")) << name;
+    }
+}
+
 }  // namespace
