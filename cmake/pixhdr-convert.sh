@@ -3,10 +3,10 @@
 # it is now (not when the project was configured), and says in one line which picture
 # failed and why:
 #   pixhdr-convert.sh <pixhdr> <pixraw or ""> <picture> <header> [pixraw options...]
-# Any picture but an HSI Raw file (a PNG, GIF, BMP, ...) goes through pixraw (with the
-# options) into <header>.raw first; an HSI Raw file is taken as it is. The tools' own usage
-# banners are not passed on: they would read like a mistake on the build's command line.
-# A picture larger than the screen is noted in one line, as pixraw notes it, with the
+# An HSI Raw file is taken as it is; any other picture (a PNG, GIF, BMP, PCX, TGA, JPEG, QOI
+# or ILBM) goes through pixraw (with the options) into <header>.raw first. The tools' own
+# usage banners are not passed on: they would read like a mistake on the build's command
+# line. A picture larger than the screen is noted in one line, as pixraw notes it, with the
 # function's own option: a note, not a failure.
 set -u
 pixhdr=$1 pixraw=$2 picture=$3 header=$4
@@ -17,8 +17,10 @@ failed() {
     exit 1
 }
 
-# The first 16 bytes, in hex: the magic, the version, the width, the height.
+# The first 16 bytes, in hex: the magic, the version, the width, the height. A file that
+# cannot be read, or is empty, goes to pixhdr, which says so in its words.
 start=$(od -An -tx1 -N16 "$picture" 2>/dev/null | tr -d ' \n')
+[ -r "$picture" ] && [ -s "$picture" ] || start=6d6877616e68
 source=$picture
 case $start in
 6d6877616e68*)  # "mhwanh": an HSI Raw picture
@@ -30,7 +32,7 @@ case $start in
     fi
     ;;
 *)
-    [ -n "$pixraw" ] || failed "it is not an HSI Raw picture, and pixraw was not built (it needs libpng and libimagequant)"
+    [ -n "$pixraw" ] || failed "it is not an HSI Raw picture, and pixraw, which converts the others, was not built (it needs libpng, libimagequant, SDL2_image and giflib)"
     source=$header.raw
     if ! messages=$("$pixraw" "$@" -- "$picture" "$source" 2>&1 >/dev/null); then
         failed "$(printf '%s\n' "$messages" | sed -n '1{s/^pixraw: //;p;}')"

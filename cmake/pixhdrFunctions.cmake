@@ -13,8 +13,8 @@
 # not by a command of the build for every picture; one named with a generator expression is
 # made by the build. The manual page pixhdr(1) describes them under CMAKE FUNCTIONS.
 #
-# <picture> is an HSI Raw file or a PNG, told apart by the file's first bytes each time the
-# header is made. A picture that cannot be converted stops the build with one line naming
+# <picture> is an HSI Raw file, or a PNG or any other picture pixraw reads (GIF, BMP, PCX,
+# TGA, JPEG, QOI, ILBM), told apart by the file's first bytes each time the header is made. A picture that cannot be converted stops the build with one line naming
 # it and the reason. The tools are the targets pixhdr::pixhdr and pixhdr::pixraw.
 #
 #   pixhdr_add_picture(<target> <picture> NAME <name> [COLORS <n>] [NO_DITHER]
@@ -207,9 +207,9 @@ function(_pixhdr_make_folder folder result)
   endif()
 endfunction()
 
-# The rule that makes <header> from <picture>, a PNG converted by pixraw with the options
+# The rule that makes <header> from <picture>, a picture converted by pixraw with the options
 # that follow (and depending on the palette file they name) or an HSI Raw file as it is.
-# PNG or HSI Raw is decided when the header is made, from the picture as it is then.
+# Which of them is decided when the header is made, from the picture as it is then.
 function(_pixhdr_convert_rule picture header)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "OPTIONS;DEPENDS")
   get_filename_component(folder "${header}" DIRECTORY)

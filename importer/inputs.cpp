@@ -1,6 +1,7 @@
 #include "inputs.h"
 
 #include "files.h"
+#include "image_import.h"
 #include "palette_file.h"
 
 #include <utility>
@@ -23,12 +24,12 @@ pixhdr::Refusable<Settings> settings_of(const CommandLine& line)
     return settings;
 }
 
-pixhdr::Refusable<Source> read_png_file(const std::string& path)
+pixhdr::Refusable<Source> read_picture_file(const std::string& path)
 {
     pixhdr::Refusable<pixhdr::InputFile> input = pixhdr::open_input(path);
     if (!input)
         return input.refusal();
-    return import_png(input->get(), path);  // read only: closing it afterwards loses nothing
+    return import_picture(input->get(), path);  // read only: closing it afterwards loses nothing
 }
 
 }  // namespace pixraw

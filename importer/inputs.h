@@ -1,5 +1,5 @@
 // What pixraw reads before it reduces: the --palette file turned into settings, and each
-// input PNG. Every refusal is one line naming the file, with pixraw's exit status, so that
+// input picture. Every refusal is one line naming the file, with pixraw's exit status, so that
 // another program taking pixraw's options (pixview) refuses in the same words.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace pixraw {
 // The command line's settings with its --palette file (or vga) read into them.
 pixhdr::Refusable<Settings> settings_of(const CommandLine& line);
 
-// The PNG at `path`, read whole.
-pixhdr::Refusable<Source> read_png_file(const std::string& path);
+// The picture at `path` (a PNG, GIF, BMP, PCX, TGA, JPEG, QOI or ILBM), read whole.
+pixhdr::Refusable<Source> read_picture_file(const std::string& path);
 
 }  // namespace pixraw

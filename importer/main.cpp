@@ -143,7 +143,7 @@ int convert(int argc, char** argv)
     std::vector<pixraw::Source> sources;
     std::vector<std::string> notes;
     for (const auto& [input, output] : line.files) {
-        pixhdr::Refusable<pixraw::Source> source = pixraw::read_png_file(input);
+        pixhdr::Refusable<pixraw::Source> source = pixraw::read_picture_file(input);
         if (!source)
             return fail(source.refusal());
         pixhdr::Refusable<pixraw::Source> scaled = pixraw::scale_source(std::move(*source), line.scaling, input);

@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "hsi_raw_reader.h"
+#include "image_import.h"
 #include "vga.h"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ constexpr std::size_t most_entries = 256;  // a pixel is one byte
 
 // How much of a palette file is read: what its kind needs for 256 entries, so that a file
 // that is far larger (or a pipe that never ends) costs no more memory than a real palette.
-// The kind is told by the first bytes, which every kind holds.
-constexpr std::size_t kind_bytes = 12;
+// The kind is told by the first bytes, which every kind holds (a TGA by its whole header).
+constexpr std::size_t kind_bytes = format_bytes;
 // An HSI Raw file: its header and a palette of at most 256 entries; its pixels are not read.
 constexpr std::size_t hsi_raw_bytes = pixhdr::raw_header_size + most_entries * 3;
 // A JASC-PAL or GIMP palette: 256 lines of "R G B name" take a few kilobytes; 1 MiB leaves
@@ -29,7 +30,7 @@ constexpr std::size_t hsi_raw_bytes = pixhdr::raw_header_size + most_entries * 3
 constexpr std::size_t text_bytes = std::size_t{1} << 20;
 // An indexed PNG within pixraw's own picture limit: at most 4096 x 4096 pixels of one byte,
 // which deflate stores in barely more than 16 MiB however they look; twice that leaves room
-// for small chunks and metadata.
+// for small chunks and metadata. The same for an indexed picture in the other formats.
 constexpr std::size_t png_bytes = 2 * most_pixels;
 
 using PaletteFile = pixhdr::Refusable<std::vector<Colour>>;
@@ -116,19 +117,23 @@ PaletteFile hsi_raw(const std::string& name, std::string& bytes)
     return colours;
 }
 
-PaletteFile indexed_png(const std::string& name, std::string& bytes, bool longer)
+// An indexed PNG, or an indexed picture in another format pixraw reads (`format`).
+PaletteFile indexed_picture(const std::string& name, std::string& bytes, bool longer,
+                            std::optional<ImageFormat> format)
 {
+    const std::string kind = format ? format_name(*format) : "PNG";
     if (longer)
-        return refused(name, "this PNG is larger than " + std::to_string(png_bytes >> 20) +
+        return refused(name, "this " + kind + " is larger than " + std::to_string(png_bytes >> 20) +
                                  " MiB, more than an indexed picture of 4096 x 4096 pixels takes");
     const pixhdr::InputFile in = memory_stream(bytes);
     if (!in)
         return no_memory(name);
-    pixhdr::Refusable<Source> imported = import_png(in.get(), name);
+    pixhdr::Refusable<Source> imported = format ? import_image(in.get(), name) : import_png(in.get(), name);
     if (!imported)
         return imported.refusal();
     if (!imported->indexed)
-        return refused(name, "this PNG is grey or truecolour, not indexed: give an indexed PNG");
+        return refused(name, format ? "this " + kind + " is truecolour, not indexed: give an indexed picture"
+                                    : std::string("this PNG is grey or truecolour, not indexed: give an indexed PNG"));
     return checked(name, std::move(imported->indexed->palette));
 }
 
@@ -252,7 +257,14 @@ PaletteFile gimp(const std::string& name, const std::string& text, bool longer)
     return checked(name, std::move(colours));
 }
 
-enum class Kind { hsi_raw, png, jasc, gimp };
+enum class Kind { hsi_raw, png, image, jasc, gimp };
+
+// The format of a picture other than a PNG that `start` begins, if it is one.
+std::optional<ImageFormat> image_kind(std::string_view start)
+{
+    std::vector<std::uint8_t> bytes(start.begin(), start.begin() + static_cast<long>(std::min(start.size(), format_bytes)));
+    return image_format_of(bytes);
+}
 
 std::optional<Kind> kind_of(std::string_view start)
 {
@@ -264,6 +276,8 @@ std::optional<Kind> kind_of(std::string_view start)
         return Kind::jasc;
     if (start.starts_with("GIMP Palette"))
         return Kind::gimp;
+    if (image_kind(start))
+        return Kind::image;
     return std::nullopt;
 }
 
@@ -271,7 +285,8 @@ std::size_t bytes_needed(Kind kind)
 {
     switch (kind) {
     case Kind::hsi_raw: return hsi_raw_bytes;
-    case Kind::png: return png_bytes;
+    case Kind::png:
+    case Kind::image: return png_bytes;
     case Kind::jasc:
     case Kind::gimp: return text_bytes;
     }
@@ -290,8 +305,8 @@ PaletteFile read_file(const std::string& name)
         return cannot_read(name);
     const std::optional<Kind> kind = kind_of(bytes);
     if (!kind)
-        return refused(name, "it is not a palette: give an HSI Raw file, an indexed PNG, a JASC-PAL (.pal) or "
-                             "GIMP (.gpl) palette, or vga");
+        return refused(name, "it is not a palette: give an HSI Raw file, an indexed PNG, GIF, BMP, PCX, TGA or ILBM, "
+                             "a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga");
     // One byte more than is needed tells a file that is larger.
     const std::size_t needed = bytes_needed(*kind);
     if (!read_up_to(in->get(), bytes, needed + 1))
@@ -301,7 +316,9 @@ PaletteFile read_file(const std::string& name)
 
     switch (*kind) {
     case Kind::hsi_raw: return hsi_raw(name, bytes);  // the pixels that follow are not needed
-    case Kind::png: return indexed_png(name, bytes, longer);
+    case Kind::png: return indexed_picture(name, bytes, longer, std::nullopt);
+    case Kind::image:
+        return indexed_picture(name, bytes, longer, image_kind(bytes));
     case Kind::jasc: return jasc(name, bytes, longer);
     case Kind::gimp: return gimp(name, bytes, longer);
     }

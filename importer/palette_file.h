@@ -1,5 +1,5 @@
-// Palettes for --palette: an HSI Raw file, an indexed PNG, a JASC-PAL (.pal) or GIMP (.gpl)
-// palette file, told apart by their first bytes, or "vga" for the VGA BIOS's default
+// Palettes for --palette: an HSI Raw file, an indexed PNG (or GIF, BMP, PCX, TGA, ILBM), a
+// JASC-PAL (.pal) or GIMP (.gpl) palette file, told apart by their first bytes, or "vga" for the VGA BIOS's default
 // 256 colours.
 #pragma once
 

@@ -185,9 +185,11 @@ TEST_F(PaletteFile, EachFaultIsNamedForItsCause)
         {"empty.gpl", bytes_of("GIMP Palette\n# nothing yet\n"), {}, "the palette has no colours"},
         {"257.gpl", bytes_of(gimp_palette(257)), {}, too_many},
         {"hello.txt", bytes_of("hello\n"), {},
-         "it is not a palette: give an HSI Raw file, an indexed PNG, a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga"},
+         "it is not a palette: give an HSI Raw file, an indexed PNG, GIF, BMP, PCX, TGA or ILBM, a JASC-PAL (.pal) or "
+         "GIMP (.gpl) palette, or vga"},
         {"empty", {}, {},
-         "it is not a palette: give an HSI Raw file, an indexed PNG, a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga"},
+         "it is not a palette: give an HSI Raw file, an indexed PNG, GIF, BMP, PCX, TGA or ILBM, a JASC-PAL (.pal) or "
+         "GIMP (.gpl) palette, or vga"},
     };
     for (const Case& c : cases)
         expect_both_ways(c);

@@ -1,6 +1,7 @@
 # A picture that is a placeholder when the project is configured and becomes a PNG later:
-# the build must make its header from the PNG. Then the picture turns into something that
-# is no picture: the build must stop with one line naming it, and no usage banner.
+# the build must make its header from the PNG, and from a GIF when it turns into one. Then
+# the picture turns into something that is no picture: the build must stop with one line
+# naming it, and no usage banner.
 #   cmake -DPREFIX=<installed pixhdr> -DSCRATCH=<folder> -DPNG=<a PNG> -DGENERATOR=<generator>
 #         -DCOMPILER=<c++> -P picture_decided_at_build.cmake
 
@@ -35,6 +36,15 @@ if(NOT header MATCHES "#define PICDATA_WIDTH 8\n")
   message(FATAL_ERROR "the header is not the PNG's:\n${header}")
 endif()
 
+# The same picture as a GIF, whatever its name says, is converted by pixraw too.
+execute_process(COMMAND convert "${PNG}" "GIF:${SCRATCH}/source/picture.png" RESULT_VARIABLE failed)
+execute_process(COMMAND ${CMAKE_COMMAND} --build "${SCRATCH}/build"
+                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(READ "${SCRATCH}/build/pixhdr_headers/app/picture.h" header LIMIT 200)
+if(failed OR NOT header MATCHES "#define PICDATA_WIDTH 8\n")
+  message(FATAL_ERROR "the build with a GIF in place failed, or its header is not the GIF's:\n${out}${err}${header}")
+endif()
+
 file(WRITE "${SCRATCH}/source/picture.png" "hello\n")
 execute_process(COMMAND ${CMAKE_COMMAND} --build "${SCRATCH}/build"
                 RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -43,10 +53,8 @@ if(NOT failed)
 endif()
 string(REGEX MATCHALL "pixhdr: [^\n]*" lines "${out}${err}")
 list(LENGTH lines count)
-# Not an HSI Raw picture: pixraw's refusal, which names the file.
-set(expected "pixhdr: cannot make ${SCRATCH}/build/pixhdr_headers/app/picture.h from ${SCRATCH}/source/picture.png: ${SCRATCH}/source/picture.png: it is not a")
-string(FIND "${lines}" "${expected}" at)
-if(NOT count EQUAL 1 OR NOT at EQUAL 0 OR "${out}${err}" MATCHES "Usage:")
+set(expected "pixhdr: cannot make ${SCRATCH}/build/pixhdr_headers/app/picture.h from ${SCRATCH}/source/picture.png: ${SCRATCH}/source/picture.png: it is not a picture pixraw reads: give a PNG, GIF, BMP, PCX, TGA, JPEG, QOI or ILBM picture")
+if(NOT count EQUAL 1 OR NOT lines STREQUAL expected OR "${out}${err}" MATCHES "Usage:")
   message(FATAL_ERROR "expected the one line\n${expected}\ngot:\n${out}${err}")
 endif()
 file(REMOVE_RECURSE "${SCRATCH}")

@@ -338,8 +338,8 @@ TEST_F(Pixraw, RefusesBadOptionsAndPalettesWithNothingWritten)
 
     const std::string usage =
         "pixraw: usage: pixraw [options] <input.png> <output.raw> [<input.png> <output.raw> ...]\n";
-    const std::string not_palette = "it is not a palette: give an HSI Raw file, an indexed PNG, a JASC-PAL (.pal) or "
-                                    "GIMP (.gpl) palette, or vga";
+    const std::string not_palette = "it is not a palette: give an HSI Raw file, an indexed PNG, GIF, BMP, PCX, TGA or "
+                                    "ILBM, a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga";
     struct Case {
         std::vector<std::string> args;
         int status;

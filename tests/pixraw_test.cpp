@@ -128,7 +128,8 @@ TEST_F(Pixraw, RefusesFilesThatAreNotPngsOrAreDamaged)
     fixture::write_file(at("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
     RunResult result = pixraw({"text.png", "out.raw"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err, "pixraw: text.png: it is not a PNG file: give a PNG picture\n");
+    EXPECT_EQ(result.err, "pixraw: text.png: it is not a picture pixraw reads: give a PNG, GIF, BMP, PCX, TGA, JPEG, "
+                          "QOI or ILBM picture\n");
 
     write_png(at("whole.png"), indexed(8));
     const std::string whole = fixture::read_file(at("whole.png"));

@@ -226,6 +226,20 @@ def case_shows_a_named_png_as_pixraw_converts_it(args, screen):
         shows_named(args, expected_from_pixraw(args.pixraw, options, png, scratch), options + [png])
 
 
+def case_shows_a_named_gif_and_bmp_as_their_png(args, screen):
+    # ImageMagick writes them: a truecolour BMP of the same pixels, and a GIF of an indexed
+    # PNG, whose palette and indices it keeps.
+    with tempfile.TemporaryDirectory() as scratch:
+        png = os.path.join(scratch, "gradient.png")
+        gradient_png(png)
+        indexed = os.path.join(scratch, "indexed.png")
+        subprocess.run(["convert", png, "-colors", "16", "PNG8:" + indexed], check=True, timeout=60)
+        for source, picture, kind in ((png, "gradient.bmp", "BMP3:"), (indexed, "indexed.gif", "GIF:")):
+            path = os.path.join(scratch, picture)
+            subprocess.run(["convert", source, kind + path], check=True, timeout=60)
+            shows_named(args, expected_from_pixraw(args.pixraw, [], source, scratch), [path])
+
+
 def case_refuses_bad_pictures_without_a_window(args, screen):
     with Session() as session, tempfile.TemporaryDirectory() as scratch:
         # xev reports every window made on the screen; the viewer of the built-in picture

@@ -255,7 +255,7 @@ def bad_pictures(scratch, sample_raw):
         ("folder", [scratch], 2, [scratch, "folder"]),
         ("shorter_than_its_header", [short], 3, [short, "shorter than its header"]),
         ("no_colours", [no_colours], 3, [no_colours, "0 colours"]),
-        ("not_a_picture", [text], 3, [text, "neither a PNG nor an HSI Raw"]),
+        ("not_a_picture", [text], 3, [text, "not a picture pixview shows"]),
         ("damaged_png", [damaged], 3, [damaged]),
         ("palette_file_missing", ["--palette", missing, good_png], 2, [missing]),
         ("options_for_hsi_raw", ["--colors", "16", sample_raw], 1, [sample_raw, "HSI Raw"]),

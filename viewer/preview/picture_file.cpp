@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "hsi_raw_reader.h"
+#include "image_import.h"
 #include "inputs.h"
 #include "reduce.h"
 #include "resample.h"
@@ -21,7 +22,12 @@ using pixhdr::ReadResult;
 using pixhdr::Refusal;
 using Loaded = pixhdr::Refusable<LoadedPicture>;
 
-constexpr int png_first_byte = 0x89;  // of its signature, \x89PNG\r\n\x1A\n
+constexpr int hsi_raw_first_byte = 'm';  // of its magic, mhwanh
+
+// What pixview says of a file that is none of the pictures it shows.
+constexpr const char* not_a_picture =
+    "it is not a picture pixview shows: give an HSI Raw picture, or a PNG, GIF, BMP, PCX, TGA, JPEG, QOI or ILBM "
+    "picture";
 
 Refusal refused(const std::string& path, const std::string& reason)
 {
@@ -77,13 +83,14 @@ Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& 
     return picture;
 }
 
-// A PNG through pixraw's own reading and reduction, with the command line's settings.
-Loaded png(const std::string& path, std::FILE* in, const pixraw::CommandLine& line)
+// A PNG or any other picture pixraw reads, through pixraw's own reading and reduction, with
+// the command line's settings.
+Loaded converted(const std::string& path, std::FILE* in, const pixraw::CommandLine& line)
 {
     const pixhdr::Refusable<pixraw::Settings> settings = pixraw::settings_of(line);
     if (!settings)
         return settings.refusal();
-    pixhdr::Refusable<pixraw::Source> source = pixraw::import_png(in, path);
+    pixhdr::Refusable<pixraw::Source> source = pixraw::import_picture(in, path, not_a_picture);
     if (!source)
         return source.refusal();
     pixhdr::Refusable<pixraw::Source> scaled = pixraw::scale_source(std::move(*source), line.scaling, path);
@@ -116,25 +123,27 @@ Loaded load(const std::string& path, const pixraw::CommandLine& line)
     if (!opened)
         return opened.refusal();
     std::FILE* in = opened->get();
-    // The first byte tells a PNG (0x89) from an HSI Raw file ('m'); it is put back, so that a
-    // pipe is read once from its start either way.
+    // The first byte tells an HSI Raw file ('m') from the pictures pixraw converts (a PNG's
+    // 0x89, a GIF's 'G', a BMP's 'B' and the others'); it is put back, so that a pipe is read
+    // once from its start either way.
     const int first_byte = std::getc(in);
     if (first_byte == EOF && std::ferror(in) != 0)
         return cannot_read(path);
     if (first_byte != EOF && std::ungetc(first_byte, in) != first_byte)
         return cannot_read(path);
-    if (first_byte == png_first_byte)
-        return png(path, in, line);
+    if (first_byte != hsi_raw_first_byte)
+        return converted(path, in, line);
 
     pixhdr::RawHeader header;
     const ReadResult head = pixhdr::read_raw_header(in, header);
     if (head == ReadResult::failed)
         return cannot_read(path);
     if (!pixhdr::has_raw_magic(header))
-        return refused(path, "it is neither a PNG nor an HSI Raw picture");
+        return refused(path, not_a_picture);
     if (line.options > 0)
         return Refusal{ExitStatus::wrong_arguments,
-                       path + " is an HSI Raw picture, shown as it is: the options are for converting a PNG"};
+                       path + " is an HSI Raw picture, shown as it is: the options are for converting a PNG or "
+                              "another picture pixraw reads"};
     if (head == ReadResult::ended)
         return refused(path, "this HSI Raw file ends inside its header");
     return hsi_raw(path, in, header);

@@ -1,0 +1,330 @@
+#include "image_import.h"
+
+#include "gif_import.h"
+#include "pbm_import.h"
+#include "sdl_image_library.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// SDL2_image's decoders need no display: SDL_Init is never called, and SDL's surfaces and
+// pixel conversions work without it. The library is loaded only for a picture that needs it
+// (sdl_image_library.h).
+
+namespace pixraw {
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+using Imported = pixhdr::Refusable<Source>;
+
+constexpr std::uint32_t largest_side = 32767;  // HSI Raw sizes are 16-bit signed words
+// What is read first: enough for every header, and for the extensions that usually come
+// before a GIF's or a JPEG's size.
+constexpr std::size_t head_bytes = std::size_t{64} << 10;
+
+pixhdr::Refusal refused(const std::string& name, const std::string& reason)
+{
+    return {pixhdr::ExitStatus::cannot_convert, name + ": " + reason};
+}
+
+pixhdr::Refusal no_memory(const std::string& name)
+{
+    return refused(name, "there is not enough memory to read it");
+}
+
+// The same limits, in the same words, as for a PNG.
+std::optional<std::string> beyond_limits(ClaimedSize size)
+{
+    const std::string sides = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
+    if (size.width == 0 || size.height == 0)
+        return "it is damaged (its header says " + sides + "): export it again";
+    if (size.width > largest_side || size.height > largest_side)
+        return "it is " + sides + ", and an HSI Raw picture holds at most 32767 on a side: scale it down first";
+    if (std::uint64_t{size.width} * size.height > most_pixels)
+        return "it is " + sides + ", more than the 16777216 (4096 x 4096) that pixraw converts: scale it down first";
+    return std::nullopt;
+}
+
+// Adds to `bytes` what `in` holds, until `bytes` has `limit` of them or the file ends; false
+// when a read fails. In blocks, so that a small file takes little memory.
+bool read_up_to(std::FILE* in, std::vector<std::uint8_t>& bytes, std::size_t limit)
+{
+    constexpr std::size_t block = std::size_t{64} << 10;
+    while (bytes.size() < limit) {
+        const std::size_t wanted = std::min(block, limit - bytes.size());
+        const std::size_t have = bytes.size();
+        bytes.resize(have + wanted);
+        const std::size_t got = std::fread(bytes.data() + have, 1, wanted, in);
+        bytes.resize(have + got);
+        if (got < wanted)
+            break;
+    }
+    return std::ferror(in) == 0;
+}
+
+struct SurfaceFree {
+    const SdlImage* sdl = nullptr;
+    void operator()(SDL_Surface* surface) const { sdl->free_surface(surface); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+SDL_Surface* load(const SdlImage& sdl, ImageFormat format, SDL_RWops* from)
+{
+    switch (format) {
+    case ImageFormat::gif: return nullptr;  // giflib's, below
+    case ImageFormat::bmp: return sdl.load_bmp(from);
+    case ImageFormat::pcx: return sdl.load_pcx(from);
+    case ImageFormat::tga: return sdl.load_tga(from);
+    case ImageFormat::jpeg: return sdl.load_jpg(from);
+    case ImageFormat::qoi: return sdl.load_qoi(from);
+    case ImageFormat::ilbm: return sdl.load_lbm(from);
+    }
+    return nullptr;
+}
+
+// The decoder's reason for a refusal; running short of memory is not damage.
+pixhdr::Refusal decoder_refusal(const std::string& name, const std::string& error)
+{
+    if (error.find("memory") != std::string::npos)
+        return no_memory(name);
+    return refused(name, "it is damaged (" + (error.empty() ? std::string("it cannot be decoded") : error) +
+                             "): export it again");
+}
+
+const std::uint8_t* row_of(const SDL_Surface& surface, int y)
+{
+    return static_cast<const std::uint8_t*>(surface.pixels) + static_cast<std::ptrdiff_t>(y) * surface.pitch;
+}
+
+// An indexed picture keeps the palette the file holds and its indices; its RGBA pixels come
+// from the palette and the opacity the file gives each entry (a GIF's transparent index, a
+// TGA's colour map, an ILBM's transparent colour) or each pixel (an ILBM's mask plane).
+std::optional<std::string> take_indexed(const SDL_Surface& surface, const ImageFacts& facts, Source& source)
+{
+    Indexed indexed;
+    if (facts.palette) {
+        indexed.palette = *facts.palette;
+    } else {
+        const SDL_Palette& palette = *surface.format->palette;
+        for (int i = 0; i < palette.ncolors; ++i)
+            indexed.palette.push_back({palette.colors[i].r, palette.colors[i].g, palette.colors[i].b});
+    }
+    const std::size_t count = indexed.palette.size();
+    const auto width = static_cast<std::size_t>(source.width);
+    indexed.indices.reserve(width * static_cast<std::size_t>(source.height));
+    source.rgba.reserve(width * static_cast<std::size_t>(source.height) * 4);
+    const unsigned stencil = facts.stencil_plane >= 0 ? 1U << facts.stencil_plane : 0U;
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t* row = row_of(surface, y);
+        for (std::size_t x = 0; x < width; ++x) {
+            const auto index = static_cast<std::uint8_t>(row[x] & ~stencil);
+            if (index >= count)
+                return "a pixel has colour index " + std::to_string(index) + ", past its palette of " +
+                       std::to_string(count) + " colours: export it again";
+            std::uint8_t opacity = index < facts.palette_alpha.size() ? facts.palette_alpha[index] : 0xFF;
+            if (stencil != 0 && (row[x] & stencil) == 0)
+                opacity = 0;
+            const Colour colour = indexed.palette[index];
+            source.rgba.insert(source.rgba.end(), {colour[0], colour[1], colour[2], opacity});
+            source.has_transparency = source.has_transparency || opacity != 0xFF;
+            indexed.indices.push_back(index);
+        }
+    }
+    source.indexed = std::move(indexed);
+    return std::nullopt;
+}
+
+// CMYK as libjpeg gives it, four bytes a pixel: Adobe's inverted (0 is full ink) or plain.
+void take_cmyk(const SDL_Surface& surface, bool inverted, Source& source)
+{
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t* row = row_of(surface, y);
+        for (int x = 0; x < source.width; ++x) {
+            const std::uint8_t* ink = row + static_cast<std::ptrdiff_t>(x) * 4;
+            const auto channel = [&](int i) {
+                const unsigned c = inverted ? ink[i] : 255U - ink[i];
+                const unsigned k = inverted ? ink[3] : 255U - ink[3];
+                return static_cast<std::uint8_t>((c * k + 127) / 255);
+            };
+            source.rgba.insert(source.rgba.end(), {channel(0), channel(1), channel(2), 0xFF});
+        }
+    }
+}
+
+std::optional<std::string> take_colours(const SdlImage& sdl, const SDL_Surface& surface, const ImageFacts& facts,
+                                        Source& source)
+{
+    const auto width = static_cast<std::size_t>(source.width);
+    source.rgba.resize(width * static_cast<std::size_t>(source.height) * 4);
+    if (facts.cmyk) {
+        source.rgba.clear();
+        take_cmyk(surface, facts.cmyk_inverted, source);
+    } else if (facts.grey) {  // the decoder's indices are grey levels
+        for (int y = 0; y < source.height; ++y) {
+            const std::uint8_t* row = row_of(surface, y);
+            for (std::size_t x = 0; x < width; ++x) {
+                std::uint8_t* pixel = source.rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+                pixel[0] = pixel[1] = pixel[2] = row[x];
+                pixel[3] = 0xFF;
+            }
+        }
+    } else {
+        for (int y = 0; y < source.height; ++y)
+            if (sdl.convert_pixels(source.width, 1, surface.format->format, row_of(surface, y), surface.pitch,
+                                  SDL_PIXELFORMAT_RGBA32, source.rgba.data() + static_cast<std::size_t>(y) * width * 4,
+                                  source.width * 4) != 0)
+                return "it is damaged (" + std::string(sdl.get_error()) + "): export it again";
+    }
+    for (std::size_t i = 3; i < source.rgba.size(); i += 4) {
+        if (!facts.has_alpha)
+            source.rgba[i] = 0xFF;
+        source.has_transparency = source.has_transparency || source.rgba[i] != 0xFF;
+    }
+    return std::nullopt;
+}
+
+// The file, read once from its start (so that a pipe serves): its first bytes tell the format
+// and, mostly, the size, which is checked before the rest is read, and then no more than a
+// picture of that size can need.
+pixhdr::Refusable<std::vector<std::uint8_t>> read_image_file(std::FILE* in, const std::string& name,
+                                                             const std::string& unknown, ImageFormat& format)
+{
+    std::vector<std::uint8_t> bytes;
+    const auto cannot_read = [&name] {
+        return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot read " + name + ": " + std::strerror(errno)};
+    };
+    if (!read_up_to(in, bytes, head_bytes))
+        return cannot_read();
+    const std::optional<ImageFormat> known = image_format_of(bytes);
+    if (!known)
+        return refused(name, unknown);
+    format = *known;
+    std::optional<ClaimedSize> size = claimed_size(format, bytes);
+    if (size)
+        if (const auto reason = beyond_limits(*size))
+            return refused(name, *reason);
+    const std::uint64_t pixels = size ? std::uint64_t{size->width} * size->height : most_pixels;
+    if (!read_up_to(in, bytes, std::max(head_bytes, most_file_bytes(format, pixels))))
+        return cannot_read();
+    if (!size) {
+        size = claimed_size(format, bytes);
+        if (size)
+            if (const auto reason = beyond_limits(*size))
+                return refused(name, *reason);
+    }
+    return bytes;
+}
+
+// A picture as the decoder gives it, with what the file says beyond it.
+struct Decoded {
+    const SdlImage* sdl = nullptr;
+    Surface surface;
+    ImageFacts facts;
+};
+
+pixhdr::Refusable<Decoded> decoded(ImageFormat format, Bytes file, const std::string& name)
+{
+    if (image_format_of(file) != format)
+        return refused(name, std::string("it is not a ") + format_name(format) + " picture");
+    if (const auto size = claimed_size(format, file))
+        if (const auto reason = beyond_limits(*size))
+            return refused(name, *reason);
+    auto checked = image_facts(format, file);
+    if (const auto* reason = std::get_if<std::string>(&checked))
+        return refused(name, *reason);
+    std::string error;
+    const SdlImage* sdl = sdl_image(error);
+    if (sdl == nullptr)
+        return refused(name, std::string("it is a ") + format_name(format) +
+                                 ", and SDL2_image, which pixraw reads it with, cannot be loaded (" + error + ")");
+    Decoded result{sdl, Surface(nullptr, SurfaceFree{sdl}), std::move(std::get<ImageFacts>(checked))};
+    const ImageFacts& facts = result.facts;
+    if (const auto reason = beyond_limits(facts.size))
+        return refused(name, *reason);
+
+    sdl->clear_error();
+    if (format == ImageFormat::gif) {
+        result.surface.reset(decode_gif(*sdl, file.first(facts.decoded_bytes), error));
+    } else if (facts.packed) {
+        result.surface.reset(decode_pbm(*sdl, file, facts, error));
+    } else {
+        SDL_RWops* from = sdl->rw_from_const_mem(file.data(), static_cast<int>(facts.decoded_bytes));
+        if (from == nullptr)
+            return no_memory(name);
+        result.surface.reset(load(*sdl, format, from));
+        static_cast<void>(sdl->rw_close(from));
+        error = sdl->get_error();
+    }
+    if (!result.surface)
+        return decoder_refusal(name, error);
+    // An ILBM's rows are decoded whole to a multiple of 16 pixels; the rest is padding.
+    const SDL_Surface& surface = *result.surface;
+    if (surface.h != static_cast<int>(facts.size.height) || surface.w < static_cast<int>(facts.size.width))
+        return refused(name, "it is damaged (it decodes to " + std::to_string(surface.w) + " x " +
+                                 std::to_string(surface.h) + " pixels, not the size its header says): export it again");
+    return result;
+}
+
+Imported converted(const Decoded& picture, const std::string& name)
+{
+    const ImageFacts& facts = picture.facts;
+    const SDL_Surface& surface = *picture.surface;
+    Source source;
+    source.width = static_cast<int>(facts.size.width);
+    source.height = static_cast<int>(facts.size.height);
+    source.hordpi = facts.hordpi;
+    source.verdpi = facts.verdpi;
+    const bool indexed = surface.format->palette != nullptr && !facts.grey;
+    const auto reason =
+        indexed ? take_indexed(surface, facts, source) : take_colours(*picture.sdl, surface, facts, source);
+    if (reason)
+        return refused(name, *reason);
+    return source;
+}
+
+}  // namespace
+
+// cppcheck-suppress unusedFunction ; the fuzz targets' way in
+pixhdr::Refusable<Source> decode_image(ImageFormat format, std::span<const std::uint8_t> file,
+                                       const std::string& name)
+{
+    const pixhdr::Refusable<Decoded> picture = decoded(format, file, name);
+    if (!picture)
+        return picture.refusal();
+    return converted(*picture, name);
+}
+
+pixhdr::Refusable<Source> import_image(std::FILE* in, const std::string& name, const std::string& unknown)
+{
+    ImageFormat format = ImageFormat::gif;
+    pixhdr::Refusable<std::vector<std::uint8_t>> bytes = read_image_file(in, name, unknown, format);
+    if (!bytes)
+        return bytes.refusal();
+    const pixhdr::Refusable<Decoded> picture = decoded(format, *bytes, name);
+    std::vector<std::uint8_t>().swap(*bytes);  // the file is not needed once it is decoded
+    if (!picture)
+        return picture.refusal();
+    return converted(*picture, name);
+}
+
+pixhdr::Refusable<Source> import_picture(std::FILE* in, const std::string& name, const std::string& unknown)
+{
+    // A PNG's first byte, 0x89, starts none of the other formats (nor a TGA's header, whose
+    // next byte would have to be 0 or 1). It is put back, so that a pipe is read once.
+    const int first = std::getc(in);
+    if (first == EOF && std::ferror(in) != 0)
+        return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot read " + name + ": " + std::strerror(errno)};
+    if (first != EOF && std::ungetc(first, in) != first)
+        return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot read " + name};
+    if (first == 0x89)
+        return import_png(in, name);
+    return import_image(in, name, unknown);
+}
+
+}  // namespace pixraw

@@ -1,0 +1,7 @@
+// Any bytes as a GIF for pixraw, after a first byte that picks the settings: see image_fuzz.h.
+#include "image_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return image_fuzz::check(pixraw::ImageFormat::gif, data, size);
+}

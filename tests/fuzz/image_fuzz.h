@@ -1,0 +1,85 @@
+// What each fuzz target of a picture format checks: any bytes, as a file in that format, are
+// refused with a reason naming the file, or read into a picture whose size, samples and
+// indices agree, which then reduces (the first byte picks the settings) into an HSI Raw file
+// whose header says what it holds and whose every index is in its palette.
+// Run with a memory limit (-rss_limit_mb=2048 -malloc_limit_mb=2048): a header that claims a
+// large picture must be refused before anything is allocated for it.
+#pragma once
+
+#include "hsi_raw.h"
+#include "image_import.h"
+#include "reduce.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace image_fuzz {
+
+inline void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+inline int check(pixraw::ImageFormat format, const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::uint8_t choice = data[0];
+    const std::string name = std::string("fuzz.") + pixraw::format_name(format);
+    const pixhdr::Refusable<pixraw::Source> imported =
+        pixraw::decode_image(format, std::span<const std::uint8_t>(data + 1, size - 1), name);
+    if (!imported) {
+        require(imported.refusal().status == pixhdr::ExitStatus::cannot_convert &&
+                imported.refusal().message.starts_with(name + ": ") &&
+                imported.refusal().message.find('\n') == std::string::npos);
+        return 0;
+    }
+    const pixraw::Source& source = *imported;
+    require(source.width >= 1 && source.width <= 32767 && source.height >= 1 && source.height <= 32767);
+    const auto pixels = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
+    require(pixels <= pixraw::most_pixels);
+    require(source.rgba.size() == pixels * 4);
+    bool transparent = false;
+    for (std::size_t i = 3; i < source.rgba.size(); i += 4)
+        transparent = transparent || source.rgba[i] != 0xFF;
+    require(transparent == source.has_transparency);
+    if (source.indexed) {
+        require(source.indexed->indices.size() == pixels);
+        require(!source.indexed->palette.empty() && source.indexed->palette.size() <= 256);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint8_t index = source.indexed->indices[i];
+            require(index < source.indexed->palette.size());
+            const pixraw::Colour& colour = source.indexed->palette[index];
+            require(source.rgba[i * 4] == colour[0] && source.rgba[i * 4 + 1] == colour[1] &&
+                    source.rgba[i * 4 + 2] == colour[2]);
+        }
+    }
+    if (pixels > 4096)  // the reduction of large pictures is slow, and they add nothing here
+        return 0;
+
+    pixraw::Settings settings;
+    settings.colours = 1 + (choice & 0x3F) * 4 % 256;
+    settings.dither = (choice & 0x40) != 0;
+    settings.transparent = (choice & 0x80) != 0 && settings.colours >= 2;
+    const pixhdr::Refusable<std::vector<pixraw::Picture>> reduced = pixraw::reduce({source}, settings);
+    if (!reduced)
+        return 0;
+    const pixraw::Picture& picture = reduced->front();
+    require(picture.width == source.width && picture.height == source.height);
+    require(!picture.palette.empty() && picture.palette.size() <= static_cast<std::size_t>(settings.colours));
+    require(picture.pixels.size() == pixels);
+    for (const std::uint8_t index : picture.pixels)
+        require(index < picture.palette.size());
+
+    const std::vector<std::uint8_t> file = pixraw::hsi_raw_file(picture);
+    const pixhdr::RawHeader header = pixhdr::parse_raw_header(file);
+    require(pixhdr::has_raw_magic(header) && pixhdr::has_usable_dimensions(header));
+    require(pixhdr::complete_file_size(header) == file.size());
+    return 0;
+}
+
+}  // namespace image_fuzz
