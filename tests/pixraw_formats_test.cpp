@@ -231,12 +231,12 @@ TEST_F(Formats, TransparencyIsKept)
     for (int i = 0; i < 8; ++i)
         pixels.push_back({static_cast<std::uint8_t>(30 * i), 90, 200, static_cast<std::uint8_t>(i % 2 != 0 ? 0xFF : 0)});
     write_png(at("sprite.png"), rgba(8, 1, pixels));
-    for (const char* spec : {"GIF:sprite.x", "BMP:sprite.x", "TGA:sprite.x"}) {
-        magick(scratch_.work(), {"sprite.png", spec});
+    for (const char* output : {"GIF:sprite.x", "BMP:sprite.x", "TGA:sprite.x"}) {
+        magick(scratch_.work(), {"sprite.png", output});
         const Raw raw = converted("sprite.x", {"--transparent", "--no-dither"});
-        ASSERT_EQ(raw.pixels.size(), 8U) << spec;
+        ASSERT_EQ(raw.pixels.size(), 8U) << output;
         for (std::size_t i = 0; i < 8; ++i)
-            EXPECT_EQ(raw.pixels[i] == 0, i % 2 == 0) << spec << " pixel " << i;
+            EXPECT_EQ(raw.pixels[i] == 0, i % 2 == 0) << output << " pixel " << i;
     }
 }
 
