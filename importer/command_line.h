@@ -14,7 +14,7 @@
 namespace pixraw {
 
 inline constexpr const char* usage =
-    "usage: pixraw [options] <input.png> <output.raw> [<input.png> <output.raw> ...]";
+    "usage: pixraw [options] <picture> <output.raw> [<picture> <output.raw> ...]";
 
 // The options, one a line, for --help.
 inline constexpr const char* options_help =

@@ -337,7 +337,7 @@ TEST_F(Pixraw, RefusesBadOptionsAndPalettesWithNothingWritten)
     const std::string in_png = fixture::read_file(at("in.png"));
 
     const std::string usage =
-        "pixraw: usage: pixraw [options] <input.png> <output.raw> [<input.png> <output.raw> ...]\n";
+        "pixraw: usage: pixraw [options] <picture> <output.raw> [<picture> <output.raw> ...]\n";
     const std::string not_palette = "it is not a palette: give an HSI Raw file, an indexed PNG, GIF, BMP, PCX, TGA or "
                                     "ILBM, a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga";
     struct Case {

@@ -149,7 +149,7 @@ TEST_F(Pixraw, CommandLineAndFiles)
     const std::string png = fixture::read_file(at("in.png"));
     fs::create_directory(at("folder"));
     const std::string usage =
-        "pixraw: usage: pixraw [options] <input.png> <output.raw> [<input.png> <output.raw> ...]\n";
+        "pixraw: usage: pixraw [options] <picture> <output.raw> [<picture> <output.raw> ...]\n";
 
     struct Case {
         std::vector<std::string> args;
