@@ -24,14 +24,12 @@ inline void require(bool condition)
         std::abort();
 }
 
-inline int check(pixraw::ImageFormat format, const std::uint8_t* data, std::size_t size)
+// What a reader gave for the input named `name`: its refusal, or the picture and its
+// reduction with the settings that `choice` picks. The PNG target checks its reader with it
+// too.
+inline int check_imported(const pixhdr::Refusable<pixraw::Source>& imported, const std::string& name,
+                          std::uint8_t choice)
 {
-    if (size < 1)
-        return 0;
-    const std::uint8_t choice = data[0];
-    const std::string name = std::string("fuzz.") + pixraw::format_name(format);
-    const pixhdr::Refusable<pixraw::Source> imported =
-        pixraw::decode_image(format, std::span<const std::uint8_t>(data + 1, size - 1), name);
     if (!imported) {
         require(imported.refusal().status == pixhdr::ExitStatus::cannot_convert &&
                 imported.refusal().message.starts_with(name + ": ") &&
@@ -80,6 +78,15 @@ inline int check(pixraw::ImageFormat format, const std::uint8_t* data, std::size
     require(pixhdr::has_raw_magic(header) && pixhdr::has_usable_dimensions(header));
     require(pixhdr::complete_file_size(header) == file.size());
     return 0;
+}
+
+inline int check(pixraw::ImageFormat format, const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::string name = std::string("fuzz.") + pixraw::format_name(format);
+    return check_imported(pixraw::decode_image(format, std::span<const std::uint8_t>(data + 1, size - 1), name),
+                          name, data[0]);
 }
 
 }  // namespace image_fuzz
