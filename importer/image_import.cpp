@@ -1,5 +1,6 @@
 #include "image_import.h"
 
+#include "files.h"
 #include "gif_import.h"
 #include "pbm_import.h"
 #include "sdl_image_library.h"
@@ -49,23 +50,6 @@ std::optional<std::string> beyond_limits(ClaimedSize size)
     if (std::uint64_t{size.width} * size.height > most_pixels)
         return "it is " + sides + ", more than the 16777216 (4096 x 4096) that pixraw converts: scale it down first";
     return std::nullopt;
-}
-
-// Adds to `bytes` what `in` holds, until `bytes` has `limit` of them or the file ends; false
-// when a read fails. In blocks, so that a small file takes little memory.
-bool read_up_to(std::FILE* in, std::vector<std::uint8_t>& bytes, std::size_t limit)
-{
-    constexpr std::size_t block = std::size_t{64} << 10;
-    while (bytes.size() < limit) {
-        const std::size_t wanted = std::min(block, limit - bytes.size());
-        const std::size_t have = bytes.size();
-        bytes.resize(have + wanted);
-        const std::size_t got = std::fread(bytes.data() + have, 1, wanted, in);
-        bytes.resize(have + got);
-        if (got < wanted)
-            break;
-    }
-    return std::ferror(in) == 0;
 }
 
 struct SurfaceFree {
@@ -199,7 +183,7 @@ pixhdr::Refusable<std::vector<std::uint8_t>> read_image_file(std::FILE* in, cons
     const auto cannot_read = [&name] {
         return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot read " + name + ": " + std::strerror(errno)};
     };
-    if (!read_up_to(in, bytes, head_bytes))
+    if (!pixhdr::read_up_to(in, bytes, head_bytes))
         return cannot_read();
     const std::optional<ImageFormat> known = image_format_of(bytes);
     if (!known)
@@ -210,7 +194,7 @@ pixhdr::Refusable<std::vector<std::uint8_t>> read_image_file(std::FILE* in, cons
         if (const auto reason = beyond_limits(*size))
             return refused(name, *reason);
     const std::uint64_t pixels = size ? std::uint64_t{size->width} * size->height : most_pixels;
-    if (!read_up_to(in, bytes, std::max(head_bytes, most_file_bytes(format, pixels))))
+    if (!pixhdr::read_up_to(in, bytes, std::max(head_bytes, most_file_bytes(format, pixels))))
         return cannot_read();
     if (!size) {
         size = claimed_size(format, bytes);

@@ -72,23 +72,6 @@ pixhdr::Refusal no_memory(const std::string& name)
     return refused(name, "there is not enough memory to read this palette");
 }
 
-// Adds to `bytes` what `in` holds, until `bytes` has `limit` of them or the file ends; false
-// when a read fails. Read in blocks, so that a small file takes little memory.
-bool read_up_to(std::FILE* in, std::string& bytes, std::size_t limit)
-{
-    constexpr std::size_t block = std::size_t{64} << 10;
-    while (bytes.size() < limit) {
-        const std::size_t wanted = std::min(block, limit - bytes.size());
-        const std::size_t have = bytes.size();
-        bytes.resize(have + wanted);
-        const std::size_t got = std::fread(bytes.data() + have, 1, wanted, in);
-        bytes.resize(have + got);
-        if (got < wanted)
-            break;
-    }
-    return std::ferror(in) == 0;
-}
-
 // A stream over bytes in memory, for the readers that take one.
 pixhdr::InputFile memory_stream(std::string& bytes)
 {
@@ -301,7 +284,7 @@ PaletteFile read_file(const std::string& name)
 
     // Read once from the start, with no seeking back, so that a pipe serves as well as a file.
     std::string bytes;
-    if (!read_up_to(in->get(), bytes, kind_bytes))
+    if (!pixhdr::read_up_to(in->get(), bytes, kind_bytes))
         return cannot_read(name);
     const std::optional<Kind> kind = kind_of(bytes);
     if (!kind)
@@ -309,7 +292,7 @@ PaletteFile read_file(const std::string& name)
                              "a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga");
     // One byte more than is needed tells a file that is larger.
     const std::size_t needed = bytes_needed(*kind);
-    if (!read_up_to(in->get(), bytes, needed + 1))
+    if (!pixhdr::read_up_to(in->get(), bytes, needed + 1))
         return cannot_read(name);
     const bool longer = bytes.size() > needed;
     bytes.resize(std::min(bytes.size(), needed));
