@@ -34,6 +34,8 @@ import time
 
 import numpy
 
+from pixraw_bench import peak_memory_kib, read_hsi_raw  # the HSI Raw reader and /usr/bin/time, shared
+
 DATA = "/usr/lib/python3/dist-packages/skimage/data"  # python3-skimage's photos
 MOSAIC = ["astronaut.png", "coffee.png", "chelsea.png", "motorcycle_left.png"]
 CANDIDATES = ["stb", "stb-catmullrom", "pixman", "vips", "vips-1-thread", "swscale", "swscale-two-passes"]
@@ -80,25 +82,9 @@ def read_rgb(path, width, height):
     return numpy.frombuffer(data, ">u2").reshape(height, width, 3).astype(float) / 257
 
 
-def read_hsi_raw(path):
-    data = open(path, "rb").read()
-    if data[:6] != b"mhwanh":
-        sys.exit("%s: not an HSI Raw file" % path)
-    width, height, colours = (int.from_bytes(data[i:i + 2], "big") for i in (8, 10, 12))
-    palette = numpy.frombuffer(data, numpy.uint8, colours * 3, 32).reshape(colours, 3)
-    pixels = numpy.frombuffer(data, numpy.uint8, width * height, 32 + colours * 3).reshape(height, width)
-    return palette[pixels], colours
-
-
 def psnr(reference, result):
     error = numpy.mean((reference - result) ** 2)
     return 99.0 if error == 0 else min(99.0, 10 * math.log10(255 ** 2 / error))
-
-
-def peak_memory_kib(command, env=None):
-    with tempfile.NamedTemporaryFile("r") as report:
-        run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, env=env)
-        return int(report.read().split()[-1])
 
 
 def pixraw_resampled(pixraw, photo, fit, folder):
