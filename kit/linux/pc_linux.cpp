@@ -121,14 +121,17 @@ void wait_retrace()
 // The BIOS counts 1193182 / 65536 ticks a second (about 18.2) from midnight.
 uint32_t timer_ticks()
 {
-    const std::time_t now = std::time(nullptr);
+    // One reading of the clock gives both the second and its fraction, so that the count
+    // cannot step back where a second turns.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t whole = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&whole, &local);
     const std::uint64_t seconds = static_cast<std::uint64_t>(local.tm_hour) * 3600 +
                                   static_cast<std::uint64_t>(local.tm_min) * 60 + static_cast<std::uint64_t>(local.tm_sec);
-    const auto fraction =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count() % 1'000'000;
+    const auto fraction = std::chrono::duration_cast<std::chrono::microseconds>(
+                              now - std::chrono::system_clock::from_time_t(whole))
+                              .count();
     const std::uint64_t micros = seconds * 1'000'000 + static_cast<std::uint64_t>(fraction);
     return static_cast<uint32_t>(micros * 1193182 / 65536 / 1'000'000);
 }
