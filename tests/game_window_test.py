@@ -15,7 +15,7 @@ import sys
 import time
 
 from game_screens import expected_screens
-from screen_support import Failure, Session, check, compare_window, run_test, wait_for_exit
+from screen_support import Failure, Session, check, compare_window, run_test, wait_for_exit, window_showing
 
 # One key for each screen's end, in turn: an arrow gives DOS two bytes, 0 and its scan code.
 KEYS = ["space", "Up", "Return", "F1"]
@@ -30,15 +30,10 @@ def wait_for_screen(session, game, screen, what, screenshot_path):
             raise Failure("the game ended before %s: status %d, stderr %r"
                           % (what, game.returncode, game.stderr.read().decode()))
         # SDL may replace its window while starting up: look for it anew each time.
-        for window in reversed(session.run("xdotool", "search", "--pid", str(game.pid)).stdout.split()):
-            shot = session.run("xwd", "-silent", "-id", window.decode())
-            if shot.returncode != 0:
-                continue
-            problem = compare_window(shot.stdout, screen)
-            if problem is None:
-                if screenshot_path:
-                    open(screenshot_path, "wb").write(shot.stdout)
-                return window.decode()
+        found = session.run("xdotool", "search", "--pid", str(game.pid)).stdout
+        window, problem = window_showing(session, found, screen, screenshot_path)
+        if window is not None:
+            return window
         time.sleep(0.05)
     raise Failure("%s did not appear: %s" % (what, problem))
 

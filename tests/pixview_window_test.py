@@ -18,7 +18,7 @@ import tempfile
 import time
 
 from screen_support import (Failure, Session, bad_pictures, check, compare_window, expected_from_pixraw,
-                            expected_screen, gradient_png, run_cases, wait_for, wait_for_exit)
+                            expected_screen, gradient_png, run_cases, wait_for, wait_for_exit, window_showing)
 
 
 def show_picture(session, pixview, screen, screenshot_path=None, arguments=()):
@@ -31,16 +31,10 @@ def show_picture(session, pixview, screen, screenshot_path=None, arguments=()):
         if process.poll() is not None:
             raise Failure("pixview ended early: %s" % process.stderr.read().decode())
         # SDL may replace its window while starting up: look for it anew each time.
-        found = session.run("xdotool", "search", "--name", "^pixview$").stdout.split()
-        for window in reversed(found):
-            shot = session.run("xwd", "-silent", "-id", window.decode())
-            if shot.returncode != 0:
-                continue
-            problem = compare_window(shot.stdout, screen)
-            if problem is None:
-                if screenshot_path:
-                    open(screenshot_path, "wb").write(shot.stdout)
-                return process, window.decode(), time.monotonic() - launched
+        found = session.run("xdotool", "search", "--name", "^pixview$").stdout
+        window, problem = window_showing(session, found, screen, screenshot_path)
+        if window is not None:
+            return process, window, time.monotonic() - launched
         time.sleep(0.05)
     raise Failure("the picture did not appear: %s" % problem)
 

@@ -317,6 +317,23 @@ def compare_window(shot, screen):
     return None
 
 
+def window_showing(session, found, screen, screenshot_path=None):
+    """Of the windows `found` (xdotool search's output; SDL may replace its window while it
+    starts up, so the newest is tried first), the id of the one whose screenshot shows the
+    whole expected screen, saved to `screenshot_path` where given; else (None, why not)."""
+    problem = "no window"
+    for window in reversed(found.split()):
+        shot = session.run("xwd", "-silent", "-id", window.decode())
+        if shot.returncode != 0:
+            continue
+        problem = compare_window(shot.stdout, screen)
+        if problem is None:
+            if screenshot_path:
+                open(screenshot_path, "wb").write(shot.stdout)
+            return window.decode(), None
+    return None, problem
+
+
 def compare_frame(shot, screen):
     """Mismatches between an unscaled 320 x 200 screenshot and the expected screen, or None."""
     try:
