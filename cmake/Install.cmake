@@ -17,8 +17,8 @@ install(DIRECTORY kit/include/pixhdr DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # loads where the build is not for DOS.
 if(TARGET pixhdr_vga)
   set_target_properties(pixhdr_vga PROPERTIES EXPORT_NAME vga)
-  set_target_properties(vga PROPERTIES EXPORT_NAME vga_facts)  # common/vga.h and the BIOS palette
-  install(TARGETS pixhdr_vga linux_window linux_terminal linux_screen emulated_pc pc_services vga ending_signals
+  set_target_properties(vga_hardware PROPERTIES EXPORT_NAME vga_hardware)  # common/vga_hardware.h and the BIOS palette
+  install(TARGETS pixhdr_vga linux_window linux_terminal linux_screen emulated_pc pc_services vga_hardware ending_signals
           EXPORT pixhdrVgaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/pixhdr)
   install(EXPORT pixhdrVgaTargets NAMESPACE pixhdr:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)
 endif()

@@ -20,7 +20,7 @@ enum class ReadResult { complete, ended, failed };
 ReadResult read_raw_header(std::FILE* in, RawHeader& header);
 
 // The colors * 3 palette bytes, red, green, blue, 0-255 as the file holds them (the DAC
-// takes vga::to_dac of each).
+// takes vga_hardware::to_dac of each).
 ReadResult read_raw_palette(std::FILE* in, const RawHeader& header, std::vector<std::uint8_t>& palette);
 
 // One row of pixels: row.size() bytes.

@@ -1,9 +1,9 @@
 // The 256 DAC registers as the VGA BIOS sets them for mode 13h, read back from a real VGA
 // BIOS: 0-15 the 16 EGA colours, 16-31 a grey ramp, 32-247 nine blocks of 24 hues (three
 // intensities by three saturations), 248-255 black. 6-bit red, green, blue.
-#include "vga.h"
+#include "vga_hardware.h"
 
-namespace vga {
+namespace vga_hardware {
 
 const uint8_t default_palette[dac_registers][3] = {
     {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42},
@@ -72,4 +72,4 @@ const uint8_t default_palette[dac_registers][3] = {
     {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
 };
 
-}  // namespace vga
+}  // namespace vga_hardware

@@ -1,7 +1,7 @@
 #include "conversion.h"
 
 #include "hsi_raw_reader.h"
-#include "vga.h"
+#include "vga_hardware.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ std::optional<PictureHead> read_picture_head(std::FILE* in, std::optional<std::u
         return std::nullopt;
     if (read_raw_palette(in, head.header, head.palette) != ReadResult::complete)
         return std::nullopt;
-    std::ranges::transform(head.palette, head.palette.begin(), vga::to_dac);
+    std::ranges::transform(head.palette, head.palette.begin(), vga_hardware::to_dac);
     return head;
 }
 

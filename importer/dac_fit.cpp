@@ -1,6 +1,6 @@
 #include "dac_fit.h"
 
-#include "vga.h"
+#include "vga_hardware.h"
 
 #include <cmath>
 #include <utility>
@@ -25,10 +25,10 @@ void DacFit::Errors::add(double pixel, double level)
 std::uint8_t nearest_dac_level(double value)
 {
     std::uint8_t best = 0;
-    for (std::uint8_t dac = 1; dac <= vga::dac_max; ++dac)
-        if (std::fabs(vga::from_dac(dac) - value) < std::fabs(vga::from_dac(best) - value))
+    for (std::uint8_t dac = 1; dac <= vga_hardware::dac_max; ++dac)
+        if (std::fabs(vga_hardware::from_dac(dac) - value) < std::fabs(vga_hardware::from_dac(best) - value))
             best = dac;
-    return vga::from_dac(best);
+    return vga_hardware::from_dac(best);
 }
 
 DacFit::DacFit(std::vector<Colour> palette, std::size_t first)

@@ -1,7 +1,7 @@
 // Brings a reduced palette to the DAC's levels where the pixels that use each entry are.
 //
 // libimagequant chooses its colours in 8 bits, and the DAC shows each byte at the level of its
-// top six bits (vga::shown), up to 3 away, whatever the pixels. Here each entry's channel may
+// top six bits (vga_hardware::shown), up to 3 away, whatever the pixels. Here each entry's channel may
 // move instead to the DAC level nearest the mean of the pixels that use the entry, the level
 // with the least squared difference from them; it moves only where that also brings them
 // nearer relative to their brightness, (x - q)^2 / (x^2 + q^2 + c), as SSIM's luminance

@@ -3,7 +3,7 @@
 #include "files.h"
 #include "hsi_raw_reader.h"
 #include "image_import.h"
-#include "vga.h"
+#include "vga_hardware.h"
 
 #include <algorithm>
 #include <charconv>
@@ -57,8 +57,8 @@ PaletteFile checked(const std::string& name, std::vector<Colour> colours)
 std::vector<Colour> vga_palette()
 {
     std::vector<Colour> colours;
-    for (const auto& rgb : vga::default_palette)
-        colours.push_back({vga::from_dac(rgb[0]), vga::from_dac(rgb[1]), vga::from_dac(rgb[2])});
+    for (const auto& rgb : vga_hardware::default_palette)
+        colours.push_back({vga_hardware::from_dac(rgb[0]), vga_hardware::from_dac(rgb[1]), vga_hardware::from_dac(rgb[2])});
     return colours;
 }
 

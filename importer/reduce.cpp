@@ -2,7 +2,7 @@
 
 #include "dac_fit.h"
 #include "quantiser_memory.h"
-#include "vga.h"
+#include "vga_hardware.h"
 
 #include <libimagequant.h>
 #include <omp.h>
@@ -32,7 +32,7 @@ std::uint32_t key_of(const Colour& colour)
 
 Colour shown_colour(const Colour& colour)
 {
-    return {vga::shown(colour[0]), vga::shown(colour[1]), vga::shown(colour[2])};
+    return {vga_hardware::shown(colour[0]), vga_hardware::shown(colour[1]), vga_hardware::shown(colour[2])};
 }
 
 int distance(const Colour& a, const Colour& b)
@@ -193,7 +193,7 @@ Reduction one_colour(const std::vector<Source>& sources, const std::vector<Prepa
         }
     Colour mean{};
     for (std::size_t c = 0; c < 3; ++c)
-        mean[c] = vga::shown(static_cast<std::uint8_t>(std::lround(sum[c] / count)));
+        mean[c] = vga_hardware::shown(static_cast<std::uint8_t>(std::lround(sum[c] / count)));
     return share(std::move(pictures), {mean});
 }
 

@@ -6,7 +6,7 @@
 // Kept free of the C++ standard library: the DOS build has none.
 #pragma once
 
-#include "vga.h"  // the screen's size, the modes, the DAC
+#include "vga_hardware.h"  // the screen's size, the modes, the DAC
 
 #include <stdint.h>
 

@@ -26,14 +26,14 @@ void draw(const pixhdr_picture* picture, int x, int y, int key)  // NOLINT(bugpr
 {
     if (picture == nullptr || picture->width <= 0 || picture->height <= 0)
         return;
-    const Span columns = on_screen(x, picture->width, vga::screen_width);
-    const Span rows = on_screen(y, picture->height, vga::screen_height);
+    const Span columns = on_screen(x, picture->width, vga_hardware::screen_width);
+    const Span rows = on_screen(y, picture->height, vga_hardware::screen_height);
     if (columns.length == 0)
         return;
     for (int r = rows.first; r < rows.first + rows.length; ++r) {
         const auto from = static_cast<uint32_t>(r) * static_cast<uint32_t>(picture->width) +
                           static_cast<uint32_t>(columns.first);
-        const auto to = static_cast<uint16_t>((y + r) * vga::screen_width + x + columns.first);
+        const auto to = static_cast<uint16_t>((y + r) * vga_hardware::screen_width + x + columns.first);
         pc::draw_pixels(picture->pixel_place, from, to, static_cast<uint16_t>(columns.length), key);
     }
 }
@@ -44,20 +44,20 @@ extern "C" {
 
 void vga_open(void)
 {
-    pc::set_video_mode(vga::mode_320x200x256);  // INT 10h AH=00h AL=13h
+    pc::set_video_mode(vga_hardware::mode_320x200x256);  // INT 10h AH=00h AL=13h
 }
 
 void vga_close(void)
 {
-    pc::set_video_mode(vga::mode_80x25_text);  // INT 10h AH=00h AL=03h
+    pc::set_video_mode(vga_hardware::mode_80x25_text);  // INT 10h AH=00h AL=03h
 }
 
 void vga_set_palette(int first, int count, const unsigned char* dac)
 {
-    if (dac == nullptr || first < 0 || first >= vga::dac_registers || count <= 0)
+    if (dac == nullptr || first < 0 || first >= vga_hardware::dac_registers || count <= 0)
         return;
-    if (count > vga::dac_registers - first)
-        count = vga::dac_registers - first;
+    if (count > vga_hardware::dac_registers - first)
+        count = vga_hardware::dac_registers - first;
     pc::load_dac_block(static_cast<uint16_t>(first), static_cast<uint16_t>(count), dac);  // INT 10h AX=1012h
 }
 

@@ -4,7 +4,7 @@
 //
 //   make_peace <output.raw>
 #include "hsi_raw.h"
-#include "vga.h"
+#include "vga_hardware.h"
 
 #include <array>
 #include <cmath>
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> rgb;
     for (const auto& colour : palette)
         for (const int v : colour)
-            rgb.push_back(vga::from_dac(static_cast<std::uint8_t>(v)));
+            rgb.push_back(vga_hardware::from_dac(static_cast<std::uint8_t>(v)));
     std::vector<std::uint8_t> pixels;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)

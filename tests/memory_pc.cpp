@@ -73,7 +73,7 @@ void load_dac_block(uint16_t first, uint16_t count, const unsigned char* rgb)
 void VideoMemory::store(uint16_t offset, uint8_t index)
 {
     memory_pc::log_repeated("store");
-    if (offset >= vga::display_bytes)
+    if (offset >= vga_hardware::display_bytes)
         ++state.outside;
     state.machine.store(offset, index);
 }
@@ -100,7 +100,7 @@ uint8_t read_key()
 // Logged as the stores they stand for.
 void fill_display(uint8_t index)
 {
-    for (uint16_t offset = 0; offset < vga::display_bytes; ++offset)
+    for (uint16_t offset = 0; offset < vga_hardware::display_bytes; ++offset)
         video_ptr.store(offset, index);
 }
 

@@ -5,7 +5,7 @@
 //   DAC_LOADED.
 #include "memory_pc.h"
 #include "hsi_raw_reader.h"
-#include "vga.h"
+#include "vga_hardware.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ Picture load_picture()
     EXPECT_EQ(pixhdr::read_raw_header(in, picture.header), pixhdr::ReadResult::complete);
     EXPECT_EQ(pixhdr::read_raw_palette(in, picture.header, picture.palette), pixhdr::ReadResult::complete);
     for (std::uint8_t& value : picture.palette)
-        value = vga::to_dac(value);
+        value = vga_hardware::to_dac(value);
     picture.pixels.resize(static_cast<std::size_t>(picture.header.width * picture.header.height));
     EXPECT_EQ(pixhdr::read_raw_row(in, picture.pixels), pixhdr::ReadResult::complete);
     std::fclose(in);
@@ -40,7 +40,7 @@ Picture load_picture()
 
 std::vector<std::uint8_t> expected_display(const Picture& picture)
 {
-    std::vector<std::uint8_t> screen(vga::display_bytes, 0);
+    std::vector<std::uint8_t> screen(vga_hardware::display_bytes, 0);
     for (int r = 0; r < SHOWN_HEIGHT; ++r)
         for (int c = 0; c < SHOWN_WIDTH; ++c)
             screen[static_cast<std::size_t>((SCREEN_TOP + r) * 320 + SCREEN_LEFT + c)] =

@@ -2,7 +2,7 @@
 // own palette, waits for a key and returns to text mode.
 //
 // The same file builds for every platform; only the PC services behind pc_services.h change.
-// On Linux, linux/preview/ has a main of its own that also shows a picture named at run time.
+// On Linux, preview/ has a main of its own that also shows a picture named at run time.
 #include "show_picture.h"
 
 int main()

@@ -121,7 +121,7 @@ void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t c
 void fill_display(uint8_t index)
 {
     uint32_t destination = 0;
-    uint32_t left = vga::display_bytes / 4;
+    uint32_t left = vga_hardware::display_bytes / 4;
     asm volatile("pushw %%es\n\t"
                  "movw %w[video], %%es\n\t"
                  "rep stosl %%eax, %%es:(%%edi)\n\t"

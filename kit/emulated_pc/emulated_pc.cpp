@@ -7,7 +7,7 @@ namespace emulated_pc {
 
 DacRegister default_register(std::size_t index)
 {
-    const std::uint8_t* rgb = vga::default_palette[index];
+    const std::uint8_t* rgb = vga_hardware::default_palette[index];
     return {rgb[0], rgb[1], rgb[2]};
 }
 
@@ -25,7 +25,7 @@ void Machine::load_default_palette()
 void Machine::set_video_mode(std::uint8_t mode)
 {
     mode_ = mode;
-    if (mode == vga::mode_320x200x256) {
+    if (mode == vga_hardware::mode_320x200x256) {
         display_.fill(0);
         load_default_palette();
     }
@@ -34,7 +34,7 @@ void Machine::set_video_mode(std::uint8_t mode)
 
 void Machine::load_dac_block(std::uint16_t first, std::uint16_t count, const unsigned char* rgb)
 {
-    const int end = std::min(int{first} + int{count}, vga::dac_registers);
+    const int end = std::min(int{first} + int{count}, vga_hardware::dac_registers);
     for (int reg = first; reg < end; ++reg, rgb += 3)
         dac_[static_cast<std::size_t>(reg)] = {static_cast<std::uint8_t>(rgb[0] & 0x3F),
                                                static_cast<std::uint8_t>(rgb[1] & 0x3F),
@@ -44,7 +44,7 @@ void Machine::load_dac_block(std::uint16_t first, std::uint16_t count, const uns
 
 void Machine::store(std::uint16_t offset, std::uint8_t index)
 {
-    if (offset >= vga::display_bytes)
+    if (offset >= vga_hardware::display_bytes)
         return;
     display_[offset] = index;
     screen_changed_ = true;

@@ -10,7 +10,7 @@
 #include <deque>
 #include <span>
 
-#include "vga.h"
+#include "vga_hardware.h"
 
 namespace emulated_pc {
 
@@ -27,8 +27,8 @@ DacRegister default_register(std::size_t index);
 // A register's colour as the screen shows it, as 0xAARRGGBB.
 constexpr std::uint32_t to_argb(DacRegister r)
 {
-    return 0xFF000000u | std::uint32_t{vga::from_dac(r.red)} << 16 | std::uint32_t{vga::from_dac(r.green)} << 8 |
-           vga::from_dac(r.blue);
+    return 0xFF000000u | std::uint32_t{vga_hardware::from_dac(r.red)} << 16 | std::uint32_t{vga_hardware::from_dac(r.green)} << 8 |
+           vga_hardware::from_dac(r.blue);
 }
 
 class Machine {
@@ -39,15 +39,15 @@ public:
     // blanks the screen: nothing of display memory is shown.
     void set_video_mode(std::uint8_t mode);
     std::uint8_t video_mode() const { return mode_; }
-    bool shows_graphics() const { return mode_ == vga::mode_320x200x256; }
+    bool shows_graphics() const { return mode_ == vga_hardware::mode_320x200x256; }
 
     // Registers past the last one are not there; values are kept to 6 bits as a DAC does.
     void load_dac_block(std::uint16_t first, std::uint16_t count, const unsigned char* rgb);
-    const std::array<DacRegister, vga::dac_registers>& dac() const { return dac_; }
+    const std::array<DacRegister, vga_hardware::dac_registers>& dac() const { return dac_; }
 
     // Offsets past the 64000 shown bytes change nothing on screen and are dropped.
     void store(std::uint16_t offset, std::uint8_t index);
-    std::span<const std::uint8_t, vga::display_bytes> display() const { return display_; }
+    std::span<const std::uint8_t, vga_hardware::display_bytes> display() const { return display_; }
 
     // The console input: bytes as DOS delivers them, first in, first out.
     void queue_key_bytes(std::span<const std::uint8_t> bytes);
@@ -62,9 +62,9 @@ public:
 private:
     void load_default_palette();
 
-    std::uint8_t mode_ = vga::mode_80x25_text;
-    std::array<DacRegister, vga::dac_registers> dac_{};
-    std::array<std::uint8_t, vga::display_bytes> display_{};
+    std::uint8_t mode_ = vga_hardware::mode_80x25_text;
+    std::array<DacRegister, vga_hardware::dac_registers> dac_{};
+    std::array<std::uint8_t, vga_hardware::display_bytes> display_{};
     std::deque<std::uint8_t> keys_;
     bool screen_changed_ = true;
 };

@@ -94,7 +94,7 @@ uint8_t read_key()
 
 void fill_display(uint8_t index)
 {
-    for (uint16_t offset = 0; offset < vga::display_bytes; ++offset)
+    for (uint16_t offset = 0; offset < vga_hardware::display_bytes; ++offset)
         machine.store(offset, index);
 }
 

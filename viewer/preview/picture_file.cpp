@@ -6,7 +6,7 @@
 #include "inputs.h"
 #include "reduce.h"
 #include "resample.h"
-#include "vga.h"
+#include "vga_hardware.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -59,10 +59,10 @@ Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& 
     case ReadResult::failed: return cannot_read(path);
     }
     for (std::uint8_t& value : picture.palette)
-        value = vga::to_dac(value);
+        value = vga_hardware::to_dac(value);
 
-    const pixview::Placement columns = pixview::centred(header.width, vga::screen_width);
-    const pixview::Placement rows = pixview::centred(header.height, vga::screen_height);
+    const pixview::Placement columns = pixview::centred(header.width, vga_hardware::screen_width);
+    const pixview::Placement rows = pixview::centred(header.height, vga_hardware::screen_height);
     picture.width = columns.length;
     picture.height = rows.length;
     picture.pixels.reserve(static_cast<std::size_t>(columns.length) * static_cast<std::size_t>(rows.length));
@@ -112,7 +112,7 @@ Loaded converted(const std::string& path, std::FILE* in, const pixraw::CommandLi
     picture.colours = static_cast<int>(shown.palette.size());
     for (const pixraw::Colour& colour : shown.palette)
         for (const std::uint8_t value : colour)
-            picture.palette.push_back(vga::to_dac(value));
+            picture.palette.push_back(vga_hardware::to_dac(value));
     picture.pixels = std::move(shown.pixels);
     return picture;
 }

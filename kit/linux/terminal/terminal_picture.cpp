@@ -14,7 +14,7 @@ constexpr int first_cube_index = 16;
 constexpr int first_grey_index = 232;  // 24 greys, 8 to 238 in steps of 10
 constexpr int xterm_colours = 256 - first_cube_index;
 constexpr std::uint32_t xterm_black = 16;
-constexpr int largest_rows = vga::screen_width * 3 / 8;  // 120 rows of 320 columns
+constexpr int largest_rows = vga_hardware::screen_width * 3 / 8;  // 120 rows of 320 columns
 
 int red(std::uint32_t argb) { return static_cast<int>(argb >> 16 & 0xFF); }
 int green(std::uint32_t argb) { return static_cast<int>(argb >> 8 & 0xFF); }
@@ -132,7 +132,7 @@ std::string Frame::colour_code(const Cell& cell) const
     return "\x1b[38;5;" + std::to_string(cell.upper) + ";48;5;" + std::to_string(cell.lower) + "m";
 }
 
-const std::array<std::uint32_t, vga::dac_registers>& Frame::register_colours(const emulated_pc::Machine& machine)
+const std::array<std::uint32_t, vga_hardware::dac_registers>& Frame::register_colours(const emulated_pc::Machine& machine)
 {
     const auto& dac = machine.dac();
     for (std::size_t i = 0; i < register_argb_.size(); ++i) {
@@ -156,9 +156,9 @@ std::string Frame::update(const emulated_pc::Machine& machine)
     const auto pixel = [&](int column, int half_row) -> std::uint32_t {
         if (!machine.shows_graphics())
             return black;
-        const int x = (2 * column + 1) * vga::screen_width / (2 * layout_.columns);
-        const int y = (2 * half_row + 1) * vga::screen_height / (4 * layout_.rows);
-        return colours[display[static_cast<std::size_t>(y) * vga::screen_width + static_cast<std::size_t>(x)]];
+        const int x = (2 * column + 1) * vga_hardware::screen_width / (2 * layout_.columns);
+        const int y = (2 * half_row + 1) * vga_hardware::screen_height / (4 * layout_.rows);
+        return colours[display[static_cast<std::size_t>(y) * vga_hardware::screen_width + static_cast<std::size_t>(x)]];
     };
 
     std::string text;

@@ -51,15 +51,15 @@ private:
 
     // The colour each DAC register is drawn with; in 256 colours a register's index is looked
     // for again only when its colour has changed.
-    const std::array<std::uint32_t, vga::dac_registers>& register_colours(const emulated_pc::Machine& machine);
+    const std::array<std::uint32_t, vga_hardware::dac_registers>& register_colours(const emulated_pc::Machine& machine);
     std::string colour_code(const Cell& cell) const;
 
     Layout layout_;
     Colours colours_;
     std::vector<Cell> shown_;  // what the terminal shows now
     bool drawn_ = false;
-    std::array<std::uint32_t, vga::dac_registers> register_argb_{};     // the DAC as last read
-    std::array<std::uint32_t, vga::dac_registers> register_colours_{};  // what each is drawn with
+    std::array<std::uint32_t, vga_hardware::dac_registers> register_argb_{};     // the DAC as last read
+    std::array<std::uint32_t, vga_hardware::dac_registers> register_colours_{};  // what each is drawn with
 };
 
 }  // namespace terminal_picture

@@ -211,7 +211,7 @@ public:
 private:
     void update_texture(const emulated_pc::Machine& machine)
     {
-        std::array<Uint32, vga::dac_registers> colours{};
+        std::array<Uint32, vga_hardware::dac_registers> colours{};
         std::ranges::transform(machine.dac(), colours.begin(), emulated_pc::to_argb);
 
         void* pixels = nullptr;
@@ -219,12 +219,12 @@ private:
         if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
             return;
         const auto display = machine.display();
-        for (int y = 0; y < vga::screen_height; ++y) {
+        for (int y = 0; y < vga_hardware::screen_height; ++y) {
             // SDL hands out the texture's rows as bytes, each `pitch` long.
             auto* row = reinterpret_cast<Uint32*>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
                 static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-            const auto* indices = display.data() + static_cast<std::ptrdiff_t>(y) * vga::screen_width;
-            for (int x = 0; x < vga::screen_width; ++x)
+            const auto* indices = display.data() + static_cast<std::ptrdiff_t>(y) * vga_hardware::screen_width;
+            for (int x = 0; x < vga_hardware::screen_width; ++x)
                 row[x] = colours[indices[x]];
         }
         SDL_UnlockTexture(texture_);
@@ -296,7 +296,7 @@ std::unique_ptr<Screen> open_window_screen(std::string& why_not)
     SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     SDL_Texture* texture = renderer != nullptr
                                ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                                   vga::screen_width, vga::screen_height)
+                                                   vga_hardware::screen_width, vga_hardware::screen_height)
                                : nullptr;
     if (texture == nullptr) {
         why_not = std::string("cannot open a window: ") + SDL_GetError();

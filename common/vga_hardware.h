@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-namespace vga {
+namespace vga_hardware {
 
 constexpr int screen_width = 320;  // mode 13h: one byte per pixel, 320 to a row
 constexpr int screen_height = 200;
@@ -44,4 +44,4 @@ constexpr uint8_t shown(uint8_t value)
 // blue, 6 bits each.
 extern const uint8_t default_palette[dac_registers][3];
 
-}  // namespace vga
+}  // namespace vga_hardware
