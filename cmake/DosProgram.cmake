@@ -28,9 +28,10 @@ function(pixhdr_dos_kit)
   set(kit "${PIXHDR_DOS_KIT}")
   set(dos "${PROJECT_SOURCE_DIR}/kit/dos")
   file(MAKE_DIRECTORY "${kit}")
-  set(includes -I "${PROJECT_SOURCE_DIR}/kit" -I "${PROJECT_SOURCE_DIR}/kit/include" -I "${PROJECT_SOURCE_DIR}/common")
-  foreach(source "${PIXHDR_KIT_SOURCE}" "${dos}/pc_dos.cpp" "${dos}/libc/memory.cpp" "${dos}/libc/arithmetic.cpp"
-                 "${dos}/libc/exit.cpp")
+  set(includes -I "${PROJECT_SOURCE_DIR}/kit" -I "${PROJECT_SOURCE_DIR}/kit/font" -I "${PROJECT_SOURCE_DIR}/kit/include"
+      -I "${PROJECT_SOURCE_DIR}/common")
+  foreach(source ${PIXHDR_KIT_SOURCE} "${PIXHDR_KIT_FONT_SOURCE}" "${dos}/pc_dos.cpp"
+                 "${dos}/libc/memory.cpp" "${dos}/libc/arithmetic.cpp" "${dos}/libc/exit.cpp")
     get_filename_component(stem "${source}" NAME_WE)
     add_custom_command(
       OUTPUT "${kit}/${stem}.o"
@@ -46,7 +47,7 @@ function(pixhdr_dos_kit)
     COMMENT "Assembling startup.o for DOS"
     VERBATIM)
   # Each object is linked only where something in the program refers to it.
-  foreach(library "pixhdr_dos;memory;arithmetic;exit" "pixhdr_vga;vga;pc_dos")
+  foreach(library "pixhdr_dos;memory;arithmetic;exit" "pixhdr_vga;vga;vga_frame;vga_text;font_glyphs;pc_dos")
     list(POP_FRONT library name)
     list(TRANSFORM library PREPEND "${kit}/")
     list(TRANSFORM library APPEND ".o")
@@ -64,6 +65,7 @@ function(pixhdr_dos_kit)
     DEPENDS "${dos}/exe.ld"
     VERBATIM)
   add_custom_target(pixhdr_dos_kit ALL DEPENDS ${PIXHDR_DOS_KIT_FILES})
+  add_dependencies(pixhdr_dos_kit pixhdr_font_source)
 endfunction()
 
 # pixview_dos_program(<target> <picture header> <output .EXE> [PICTURE <name>] [REQUIRED]

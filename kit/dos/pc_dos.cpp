@@ -1,5 +1,6 @@
 // The PC services on a real PC under DOS: the BIOS video service, VGA display memory at
-// segment A000h, the VGA's status port, the BIOS timer and the DOS console input.
+// segment A000h and an off-screen frame that DOS gives when it is first asked for, the VGA's
+// status port, the BIOS timer and the DOS console input.
 //
 // Built as 16-bit code by g++ (-m16) with no standard library (libc/ has what g++ calls by
 // itself). The startup code sets DS = ES = SS to the one data segment, so a near pointer is
@@ -9,6 +10,36 @@
 namespace {
 
 constexpr uint16_t video_segment = 0xA000;
+
+// The off-screen frame's segment once DOS has given it (INT 21h AH=48h): 4000 paragraphs of
+// conventional memory past the program, which DOS frees when the program ends.
+uint16_t frame_segment = 0;
+
+// The BIOS timer's count when mode 13h was last set, and the last time vga_milliseconds gave.
+uint32_t ticks_at_open = 0;
+uint32_t last_milliseconds = 0;
+
+uint16_t segment_of(pc::Surface surface)
+{
+    return surface == pc::Surface::frame && frame_segment != 0 ? frame_segment : video_segment;
+}
+
+// `count` bytes from FS:source to ES:destination, four at a time, segments as given.
+void copy_far(uint16_t from_segment, uint32_t source, uint16_t to_segment, uint32_t destination, uint32_t count)
+{
+    uint32_t words = count >> 2;
+    uint32_t bytes = count & 3;
+    asm volatile("pushw %%es\n\t"
+                 "movw %w[from], %%fs\n\t"
+                 "movw %w[to], %%es\n\t"
+                 "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+                 "movl %%edx, %%ecx\n\t"
+                 "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
+                 "popw %%es"
+                 : "+S"(source), "+D"(destination), "+c"(words), "+d"(bytes)
+                 : [from] "r"(from_segment), [to] "r"(to_segment)
+                 : "memory");
+}
 
 uint16_t offset_of(const void* pointer)
 {
@@ -35,10 +66,16 @@ namespace pc {
 
 VideoMemory video_ptr;
 
+uint32_t timer_ticks();
+
 void set_video_mode(uint8_t mode)
 {
     uint16_t ax = mode;  // AH = 00h, AL = mode
     asm volatile("int $0x10" : "+a"(ax) : : "bx", "cx", "dx", "si", "di", "cc", "memory");
+    if (mode == vga_hardware::mode_320x200x256) {
+        ticks_at_open = timer_ticks();
+        last_milliseconds = 0;
+    }
 }
 
 void load_dac_block(uint16_t first, uint16_t count, const unsigned char* rgb)
@@ -74,11 +111,32 @@ uint8_t read_key()
     return static_cast<uint8_t>(dos_call(0x0700) & 0xFF);  // AH = 07h: AL = the character
 }
 
+void open_frame()
+{
+    if (frame_segment == 0) {
+        uint16_t ax = 0x4800;  // AH = 48h: BX paragraphs; AX = their segment, or CF set
+        uint16_t bx = vga_hardware::display_bytes / 16;
+        bool failed = false;
+        asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) : : "cx", "dx", "si", "di", "memory");
+        if (failed)
+            return;  // no memory for it: drawing goes to the screen
+        frame_segment = ax;
+    }
+    copy_far(video_segment, 0, frame_segment, 0, vga_hardware::display_bytes);
+}
+
+void show_frame(uint16_t from, uint16_t count)
+{
+    if (frame_segment != 0)
+        copy_far(frame_segment, from, video_segment, from, count);
+}
+
 // A picture's pixels lie outside the data segment (exe.ld): pixel_place is their offset in
 // the image, from CS:0. A run is read through FS, set to the paragraph that its first byte
 // lies in, from an offset below 16: it never reaches a segment's end. g++'s code relies on
 // ES = DS, so ES is put back; it uses neither FS nor GS.
-void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
 {
     if (count == 0)
         return;
@@ -88,19 +146,12 @@ void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t c
     uint32_t destination = to;
     uint32_t left = count;
     if (key < 0) {
-        asm volatile("pushw %%es\n\t"
-                     "movw %w[segment], %%fs\n\t"
-                     "movw %w[video], %%es\n\t"
-                     "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
-                     "popw %%es"
-                     : "+S"(source), "+D"(destination), "+c"(left)
-                     : [segment] "r"(segment), [video] "r"(video_segment)
-                     : "memory");
+        copy_far(segment, source, segment_of(surface), destination, left);
         return;
     }
     asm volatile("pushw %%es\n\t"
                  "movw %w[segment], %%fs\n\t"
-                 "movw %w[video], %%es\n"
+                 "movw %w[target], %%es\n"
                  "1:\n\t"
                  "movb %%fs:(%%esi), %%al\n\t"
                  "incl %%esi\n\t"
@@ -113,22 +164,35 @@ void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t c
                  "jnz 1b\n\t"
                  "popw %%es"
                  : "+S"(source), "+D"(destination), "+c"(left)
-                 : [segment] "r"(segment), [video] "r"(video_segment), [key] "q"(static_cast<uint8_t>(key))
+                 : [segment] "rm"(segment), [target] "rm"(segment_of(surface)), [key] "q"(static_cast<uint8_t>(key))
                  : "ax", "cc", "memory");
 }
 
 // Four bytes a store.
-void fill_display(uint8_t index)
+void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index)
 {
-    uint32_t destination = 0;
-    uint32_t left = vga_hardware::display_bytes / 4;
+    uint32_t destination = to;
+    uint32_t words = count >> 2;
+    uint32_t bytes = count & 3U;
     asm volatile("pushw %%es\n\t"
-                 "movw %w[video], %%es\n\t"
+                 "movw %w[target], %%es\n\t"
                  "rep stosl %%eax, %%es:(%%edi)\n\t"
+                 "movl %%edx, %%ecx\n\t"
+                 "rep stosb %%al, %%es:(%%edi)\n\t"
                  "popw %%es"
-                 : "+D"(destination), "+c"(left)
-                 : "a"(index * 0x01010101U), [video] "r"(video_segment)
+                 : "+D"(destination), "+c"(words), "+d"(bytes)
+                 : "a"(index * 0x01010101U), [target] "r"(segment_of(surface))
                  : "memory");
+}
+
+void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb)
+{
+    uint16_t ax = 0x1017;
+    uint16_t dx = offset_of(rgb);
+    asm volatile("int $0x10"
+                 : "+a"(ax), "+b"(first), "+c"(count), "+d"(dx)
+                 :
+                 : "si", "di", "cc", "memory");
 }
 
 void wait_retrace()
@@ -163,6 +227,30 @@ uint32_t timer_ticks()
                  :
                  : "ax", "memory");
     return ticks;
+}
+
+// The BIOS timer's ticks since mode 13h was set, as milliseconds (each tick 65536 / 1193182
+// of a second): 55 ms steps, a day's turn at midnight counted on.
+uint32_t milliseconds()
+{
+    constexpr uint32_t ticks_a_day = 0x1800B0;
+    const uint32_t now = timer_ticks();
+    const uint32_t ticks = now >= ticks_at_open ? now - ticks_at_open : now + ticks_a_day - ticks_at_open;
+    const auto elapsed = static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 65536 * 1000 / 1193182);
+    if (elapsed > last_milliseconds)
+        last_milliseconds = elapsed;
+    return last_milliseconds;
+}
+
+// Not yet on DOS: no key counts as held, and no request to end is seen.
+bool key_held(uint8_t /*scan_code*/)
+{
+    return false;
+}
+
+bool quit_requested()
+{
+    return false;
 }
 
 }  // namespace pc
