@@ -13,12 +13,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,7 +70,11 @@ constexpr std::array<char32_t, 256> cp437 = {
 
 // Ours, for the characters the VGA8 fonts leave out (console-setup's VGA8 fonts have an
 // arrow where the triangles should be, or nothing).
-const std::map<int, Glyph> drawn_here = {
+struct DrawnGlyph {
+    int character;
+    Glyph glyph;  // cppcheck-suppress unusedStructMember ; read through the found entry
+};
+constexpr DrawnGlyph drawn_here[] = {
     {0x10, {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00}},  // ► right-pointing triangle
     {0x11, {0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00}},  // ◄ left-pointing triangle
     {0x9E, {0xF8, 0xCC, 0xCC, 0xFA, 0xC6, 0xCF, 0xC6, 0xC7}},  // ₧ peseta
@@ -140,6 +146,50 @@ std::optional<char32_t> utf8(const std::vector<std::uint8_t>& bytes, std::size_t
     return value;
 }
 
+// One glyph's entry of a PSF 2 Unicode table: UTF-8 code points, FEh starting its sequences
+// (which name no single character), FFh ending it.
+void read_utf8_entry(const std::vector<std::uint8_t>& bytes, std::size_t& at, std::size_t glyph, Font& font)
+{
+    bool in_sequence = false;
+    while (true) {
+        if (at >= bytes.size())
+            refuse("the font's Unicode table ends early");
+        if (bytes[at] == 0xFF) {
+            ++at;
+            return;
+        }
+        if (bytes[at] == 0xFE) {
+            ++at;
+            in_sequence = true;
+            continue;
+        }
+        const std::optional<char32_t> code = utf8(bytes, at);
+        if (!code)
+            refuse("the font's Unicode table is not UTF-8");
+        if (!in_sequence)
+            font.glyph_of.emplace(*code, glyph);
+    }
+}
+
+// One glyph's entry of a PSF 1 Unicode table: 16-bit code points, FFFEh starting its
+// sequences, FFFFh ending it.
+void read_ucs2_entry(const std::vector<std::uint8_t>& bytes, std::size_t& at, std::size_t glyph, Font& font)
+{
+    bool in_sequence = false;
+    while (true) {
+        if (at + 2 > bytes.size())
+            refuse("the font's Unicode table ends early");
+        const char32_t code = bytes[at] | static_cast<char32_t>(bytes[at + 1]) << 8;
+        at += 2;
+        if (code == 0xFFFF)
+            return;
+        if (code == 0xFFFE)
+            in_sequence = true;
+        else if (!in_sequence)
+            font.glyph_of.emplace(code, glyph);
+    }
+}
+
 // PSF 1: 36h 04h, mode, bytes a glyph (its rows: 8 wide); 256 glyphs, or 512 with mode bit
 // 0; with mode bit 1 or 2, a table of 16-bit code points after them, FFFFh ending each
 // glyph's, FFFEh starting its sequences (which name no single character).
@@ -185,40 +235,10 @@ Font parse(const std::vector<std::uint8_t>& bytes)
     }
     std::size_t at = start + count * glyph_size;
     for (std::size_t g = 0; g < count && at < bytes.size(); ++g) {
-        bool in_sequence = false;
-        while (true) {
-            if (version2) {
-                if (at >= bytes.size())
-                    refuse("the font's Unicode table ends early");
-                if (bytes[at] == 0xFF) {
-                    ++at;
-                    break;
-                }
-                if (bytes[at] == 0xFE) {
-                    ++at;
-                    in_sequence = true;
-                    continue;
-                }
-                const std::optional<char32_t> code = utf8(bytes, at);
-                if (!code)
-                    refuse("the font's Unicode table is not UTF-8");
-                if (!in_sequence)
-                    font.glyph_of.emplace(*code, g);
-            } else {
-                if (at + 2 > bytes.size())
-                    refuse("the font's Unicode table ends early");
-                const char32_t code = bytes[at] | static_cast<char32_t>(bytes[at + 1]) << 8;
-                at += 2;
-                if (code == 0xFFFF)
-                    break;
-                if (code == 0xFFFE) {
-                    in_sequence = true;
-                    continue;
-                }
-                if (!in_sequence)
-                    font.glyph_of.emplace(code, g);
-            }
-        }
+        if (version2)
+            read_utf8_entry(bytes, at, g, font);
+        else
+            read_ucs2_entry(bytes, at, g, font);
     }
     return font;
 }
@@ -227,6 +247,13 @@ std::string hex(unsigned value)
 {
     char text[8];
     static_cast<void>(std::snprintf(text, sizeof text, "0x%02X", value));
+    return text;
+}
+
+std::string code_point(char32_t code)
+{
+    char text[16];
+    static_cast<void>(std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code)));
     return text;
 }
 
@@ -250,13 +277,15 @@ int main(int argc, char** argv)
     text += ": do not edit.\n#include \"font.h\"\n\nnamespace font {\n\nconst unsigned char glyphs[256][height] = {\n";
     for (int c = 0; c < 256; ++c) {
         Glyph glyph{};
-        if (const auto drawn = drawn_here.find(c); drawn != drawn_here.end()) {
-            glyph = drawn->second;
+        const auto* drawn = std::find_if(std::begin(drawn_here), std::end(drawn_here),
+                                         [c](const DrawnGlyph& d) { return d.character == c; });
+        if (drawn != std::end(drawn_here)) {
+            glyph = drawn->glyph;
         } else if (cp437[static_cast<std::size_t>(c)] != 0) {
             const auto found = font.glyph_of.find(cp437[static_cast<std::size_t>(c)]);
             if (found == font.glyph_of.end())
                 refuse(std::string(input) + " has no glyph for code page 437's " + hex(static_cast<unsigned>(c)) +
-                       " (U+" + hex(static_cast<unsigned>(cp437[static_cast<std::size_t>(c)])).substr(2) + ")");
+                       " (" + code_point(cp437[static_cast<std::size_t>(c)]) + ")");
             glyph = font.glyphs[found->second];
         }
         text += "    {";
