@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every code sample of a document (a README in Markdown or a manual page in roff) builds.
 
-The samples are the README's fenced blocks and the manual pages' .EX/.EE blocks. What each is
+The samples are the READMEs' fenced blocks (``` or ~~~) and the manual pages' .EX/.EE blocks. What each is
 comes from a marker just before it: in Markdown an HTML comment on the line before the fence,
 in roff a comment among the requests before .EX:
 
@@ -10,7 +10,8 @@ in roff a comment among the requests before .EX:
     sample: KIND [project=NAME] [file=NAME] [fragment=WRAPPER]
 
 KIND is one of
-    output   what a program writes or prints (a header, a message): skipped
+    output   what a program writes or prints (a header, a message), or a part of a file of
+             the package shown as it is: skipped
     usage    a command's synopsis, with placeholders: skipped
     shell    shell commands: checked by bash -n
     c, cpp   a C or C++ source: a whole program, or with fragment=main the statements of one,
@@ -20,7 +21,7 @@ KIND is one of
              cmake_minimum_required(VERSION 3.25) and project(sample C CXX)
 
 A README block without a marker takes its kind from the fence's language: sh and bash are
-shell, c is c, cpp is cpp, cmake is cmake. Any other block without a marker fails the test,
+shell, c is c, cpp and c++ are cpp, cmake is cmake. Any other block without a marker fails the test,
 with one line naming the document and the line, so that no new block slips by unchecked.
 
 The blocks of one document with the same project= make one CMake project (C and C++ blocks
@@ -45,7 +46,7 @@ import sys
 
 KINDS = ("output", "usage", "shell", "c", "cpp", "cmake")
 KEYS = ("project", "file", "fragment")
-FENCE_KINDS = {"sh": "shell", "bash": "shell", "c": "c", "cpp": "cpp", "cmake": "cmake"}
+FENCE_KINDS = {"sh": "shell", "bash": "shell", "c": "c", "cpp": "cpp", "c++": "cpp", "cmake": "cmake"}
 WARNINGS = "-Wall -Wextra -Wpedantic -Wconversion -Werror"
 
 # The stated wrappers of fragments, by kind and name: the text before and after the block.
@@ -77,20 +78,21 @@ def markdown_blocks(lines):
     blocks = []
     i = 0
     while i < len(lines):
-        opening = re.match(r"^(\s*)```\s*([\w+-]*)\s*$", lines[i])
+        opening = re.match(r"^(\s*)(`{3,}|~{3,})\s*([^\s`{]*)", lines[i])
         if not opening:
             i += 1
             continue
-        indent, language = len(opening.group(1)), opening.group(2)
+        indent, fence, language = len(opening.group(1)), opening.group(2), opening.group(3).lower()
         previous = next((lines[j] for j in range(i - 1, -1, -1) if lines[j].strip()), "")
         marker = re.match(r"^\s*<!--\s*sample:(.*?)-->\s*$", previous)
         start = i + 1
         i += 1
-        while i < len(lines) and not re.match(r"^\s*```\s*$", lines[i]):
+        closing = re.compile(r"^\s*%s%s*\s*$" % (re.escape(fence), re.escape(fence[0])))
+        while i < len(lines) and not closing.match(lines[i]):
             i += 1
         if i == len(lines):
             raise Refusal("%d: a code block that is never closed" % start)
-        text = "".join(line[indent:] if line[:indent].isspace() else line.lstrip() for line in lines[start:i])
+        text = "".join(line[indent:] if not line[:indent].strip() else line.lstrip() for line in lines[start:i])
         blocks.append(Block(start, text, marker.group(1) if marker else None, language))
         i += 1
     return blocks
@@ -176,7 +178,8 @@ def sample_of(block):
         return Sample(block, kind, {})
     words = block.marker.split()
     if not words or words[0] not in KINDS:
-        raise Refusal("%d: the marker 'sample:%s' names no kind of %s" % (block.line, block.marker, ", ".join(KINDS)))
+        raise Refusal("%d: the marker 'sample: %s' names no kind of %s" % (
+            block.line, block.marker.strip(), ", ".join(KINDS)))
     options = {}
     for word in words[1:]:
         key, equals, value = word.partition("=")
@@ -240,7 +243,7 @@ def wrapped(sample):
 def generated_headers(cmake):
     """The headers that the pixhdr functions of `cmake` make for a program to include."""
     headers = []
-    for call in re.finditer(r"pixhdr_add_(header|picture|palette)\s*\(([^)]*)\)", cmake):
+    for call in re.finditer(r"pixhdr_add_(header|picture)\s*\(([^)]*)\)", cmake):
         words = call.group(2).split()
         if call.group(1) == "header" and len(words) >= 3:
             headers.append(words[2])
@@ -278,7 +281,7 @@ def projects_of(samples):
     return [Project(name, members) for name, members in projects.items()]
 
 
-def project_files(project, where):
+def project_files(project):
     files = {}
     cmake = None
     for sample in project.samples:
@@ -286,6 +289,8 @@ def project_files(project, where):
             if cmake is not None:
                 raise Refusal("%d: a second CMake block for the project %s" % (sample.line, project.name))
             cmake = wrapped(sample)
+            if not re.search(r"^\s*project\s*\(", cmake, re.MULTILINE):
+                raise Refusal("%d: a CMake block with no project(): mark it fragment=project" % sample.line)
             continue
         name = sample.file or ("main.c" if sample.kind == "c" else "main.cpp")
         if name in files:
@@ -296,8 +301,6 @@ def project_files(project, where):
         language = "CXX" if all(name.endswith("cpp") for name in files) else "C"
         cmake = ("cmake_minimum_required(VERSION 3.25)\nproject(sample %s)\nfind_package(pixhdr CONFIG REQUIRED)\n"
                  "add_executable(sample %s)\ntarget_link_libraries(sample PRIVATE pixhdr::vga)\n" % (language, sources))
-    elif "project(" not in cmake:
-        raise Refusal("%d: a CMake block with no project(): mark it fragment=project" % where)
     files.update(missing_sources(cmake, files))
     files["CMakeLists.txt"] = cmake
     return files
@@ -314,7 +317,7 @@ def picture_for(name, source):
 
 def build(project, args, folder):
     """Nothing when the project builds; else the reason, in one line and the log."""
-    files = project_files(project, project.samples[0].line)
+    files = project_files(project)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     for name, text in files.items():
@@ -323,7 +326,8 @@ def build(project, args, folder):
     for picture in sorted(set(PICTURE.findall(files["CMakeLists.txt"]))):
         shutil.copyfile(picture_for(picture, args.source), os.path.join(folder, picture))
 
-    uses_kit = any("<pixhdr/vga.h>" in text for name, text in files.items() if name != "CMakeLists.txt")
+    uses_kit = any(re.search(r'#\s*include\s*[<"]pixhdr/vga\.h[>"]', text)
+                   for name, text in files.items() if name != "CMakeLists.txt")
     builds = [("Linux", ["-DCMAKE_C_FLAGS=" + WARNINGS, "-DCMAKE_CXX_FLAGS=" + WARNINGS] +
                (["-DCMAKE_CXX_COMPILER=" + args.cxx_compiler] if args.cxx_compiler else []), {})]
     if uses_kit and args.dos_toolchain:
