@@ -71,6 +71,10 @@ bool key_held(uint8_t scan_code);
 // request, and the console input gives byte 03h (Ctrl+C) to a program waiting for a key.
 bool quit_requested();
 
+// Gives back what key_held and quit_requested took over (vectors, handlers), and empties
+// the BIOS's key buffer when the keyboard was taken; nothing when nothing was taken.
+void release();
+
 // INT 21h AH=0Bh: true (AL=FFh) while a character is waiting.
 bool key_waiting();
 

@@ -92,6 +92,7 @@ void vga_open(void)
 void vga_close(void)
 {
     kit::surface = pc::Surface::display;
+    pc::release();
     pc::set_video_mode(vga_hardware::mode_80x25_text);  // INT 10h AH=00h AL=03h
 }
 

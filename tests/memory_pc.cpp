@@ -178,6 +178,8 @@ bool quit_requested()
     return state.quit;
 }
 
+void release() {}
+
 void wait_retrace()
 {
     state.calls.emplace_back("wait_retrace");

@@ -242,15 +242,204 @@ uint32_t milliseconds()
     return last_milliseconds;
 }
 
-// Not yet on DOS: no key counts as held, and no request to end is seen.
-bool key_held(uint8_t /*scan_code*/)
+// The keyboard's held keys and the user's request to end, seen by handlers of the kit's own
+// taken over only when the program first asks (key_held, quit_requested):
+//
+// - INT 09h, the keyboard's interrupt: each make or break code from port 60h sets or clears
+//   its key in a table, an E0h prefix counts for nothing (the grey arrows are the keypad's,
+//   either Ctrl or Alt the one), the fake shifts that follow it (E0h 2Ah, E0h 36h...) are no
+//   keys, and the six bytes of Pause (E1h ...) are left out. Ctrl+C and Ctrl+Break are a
+//   request to end. The byte goes on to the BIOS's handler, which reads it again, so that
+//   the console's keys (vga_read_key) are as they were.
+// - INT 23h, DOS's break: once the program has asked whether to end, a request; before
+//   that, the vectors given back and DOS's own break, which ends the program.
+//
+// Their state lies in the code segment, which they reach through CS whatever DS is; each
+// saves every register it uses, 32-bit ones included.
+asm(R"(
+        .code16
+        .text
+pixhdr_held:            .fill 128, 1, 0
+pixhdr_prefix:          .byte 0         /* E0h came */
+pixhdr_skip:            .byte 0         /* bytes of Pause still to come */
+pixhdr_quit:            .byte 0         /* Ctrl+C, Ctrl+Break or DOS's break */
+pixhdr_quit_watched:    .byte 0
+pixhdr_old_09:          .long 0         /* offset, segment */
+pixhdr_old_23:          .long 0
+
+pixhdr_keyboard_handler:
+        pushl   %eax
+        pushl   %ebx
+        pushfl
+        inb     $0x60, %al
+        cmpb    $0, %cs:pixhdr_skip
+        je      1f
+        decb    %cs:pixhdr_skip
+        jmp     9f
+1:      cmpb    $0xE1, %al
+        jne     2f
+        movb    $5, %cs:pixhdr_skip
+        jmp     9f
+2:      cmpb    $0xE0, %al
+        jne     3f
+        movb    $1, %cs:pixhdr_prefix
+        jmp     9f
+3:      movzbl  %al, %ebx
+        andb    $0x7F, %bl
+        cmpb    $0, %cs:pixhdr_prefix
+        movb    $0, %cs:pixhdr_prefix
+        je      4f
+        cmpb    $0x2A, %bl              /* a fake shift */
+        je      9f
+        cmpb    $0x36, %bl
+        je      9f
+        cmpb    $0x46, %bl              /* E0h 46h: Break, sent with Ctrl held */
+        jne     4f
+        movb    $1, %cs:pixhdr_quit
+4:      testb   $0x80, %al
+        setz    %cs:pixhdr_held(%bx)
+        jnz     9f
+        cmpb    $0x2E, %bl              /* C, with Ctrl held */
+        jne     9f
+        cmpb    $0, %cs:pixhdr_held+0x1D
+        je      9f
+        movb    $1, %cs:pixhdr_quit
+9:      popfl
+        popl    %ebx
+        popl    %eax
+        ljmpw   *%cs:pixhdr_old_09
+
+pixhdr_break_handler:
+        movb    $1, %cs:pixhdr_quit
+        cmpb    $0, %cs:pixhdr_quit_watched
+        je      1f
+        iretw
+1:      pushl   %eax
+        pushw   %es
+        xorw    %ax, %ax
+        movw    %ax, %es
+        movl    %cs:pixhdr_old_09, %eax
+        cli
+        movl    %eax, %es:0x24
+        movl    %cs:pixhdr_old_23, %eax
+        movl    %eax, %es:0x8C
+        sti
+        popw    %es
+        popl    %eax
+        ljmpw   *%cs:pixhdr_old_23
+        .code16gcc
+)");
+
+}  // namespace pc
+
+extern "C" int atexit(void (*function)());
+
+namespace {
+
+bool handlers_taken = false;
+
+// INT 21h AH=35h: a vector as offset and segment (ES:BX).
+uint32_t vector(uint8_t number)
 {
-    return false;
+    uint16_t ax = static_cast<uint16_t>(0x3500 | number);
+    uint16_t bx = 0;
+    uint16_t es = 0;
+    asm volatile("pushw %%es\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es, %w[es]\n\t"
+                 "popw %%es"
+                 : "+a"(ax), "=b"(bx), [es] "=r"(es)
+                 :
+                 : "cc", "memory");
+    return static_cast<uint32_t>(es) << 16 | bx;
+}
+
+// INT 21h AH=25h: a vector set to offset and segment (DS:DX, DS put back).
+void set_vector(uint8_t number, uint32_t place)
+{
+    uint16_t ax = static_cast<uint16_t>(0x2500 | number);
+    uint16_t dx = static_cast<uint16_t>(place);
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w[segment], %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : "+a"(ax), "+d"(dx)
+                 : [segment] "r"(static_cast<uint16_t>(place >> 16))
+                 : "cc", "memory");
+}
+
+void give_back_handlers()
+{
+    if (!handlers_taken)
+        return;
+    uint32_t old_09 = 0;
+    uint32_t old_23 = 0;
+    asm volatile("movl %%cs:pixhdr_old_09, %0\n\t"
+                 "movl %%cs:pixhdr_old_23, %1"
+                 : "=r"(old_09), "=r"(old_23));
+    set_vector(0x09, old_09);
+    set_vector(0x23, old_23);
+    handlers_taken = false;
+}
+
+void take_handlers()
+{
+    if (handlers_taken)
+        return;
+    const uint32_t old_09 = vector(0x09);
+    const uint32_t old_23 = vector(0x23);
+    asm volatile("movl %0, %%cs:pixhdr_old_09\n\t"
+                 "movl %1, %%cs:pixhdr_old_23"
+                 :
+                 : "r"(old_09), "r"(old_23)
+                 : "memory");
+    uint32_t keyboard = 0;
+    uint32_t dos_break = 0;
+    asm("movl $pixhdr_keyboard_handler, %0\n\t"
+        "movl $pixhdr_break_handler, %1"
+        : "=r"(keyboard), "=r"(dos_break));
+    const uint32_t segment = static_cast<uint32_t>(code_segment()) << 16;
+    handlers_taken = true;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        static_cast<void>(atexit(give_back_handlers));  // main returned: given back there too
+    }
+    set_vector(0x23, segment | dos_break);
+    set_vector(0x09, segment | keyboard);
+}
+
+}  // namespace
+
+namespace pc {
+
+bool key_held(uint8_t scan_code)
+{
+    take_handlers();
+    uint8_t held = 0;
+    asm volatile("movb %%cs:pixhdr_held(%%bx), %0" : "=q"(held) : "b"(static_cast<uint16_t>(scan_code & 0x7F)) : "memory");
+    return held != 0;
 }
 
 bool quit_requested()
 {
-    return false;
+    take_handlers();
+    uint8_t quit = 0;
+    asm volatile("movb $1, %%cs:pixhdr_quit_watched\n\t"
+                 "movb %%cs:pixhdr_quit, %0"
+                 : "=q"(quit)
+                 :
+                 : "memory");
+    return quit != 0;
+}
+
+void release()
+{
+    if (!handlers_taken)
+        return;
+    give_back_handlers();
+    uint16_t ax = 0x0C00;  // INT 21h AH=0Ch AL=00h: the BIOS's key buffer emptied
+    asm volatile("int $0x21" : "+a"(ax) : : "bx", "cx", "dx", "si", "di", "cc", "memory");
 }
 
 }  // namespace pc

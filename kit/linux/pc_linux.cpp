@@ -241,6 +241,12 @@ bool quit_requested()
     return quit_asked;
 }
 
+// Nothing taken over here: the keys held are let go, as the keyboard is given back.
+void release()
+{
+    machine.release_all_keys();
+}
+
 // The BIOS counts 1193182 / 65536 ticks a second (about 18.2) from midnight.
 uint32_t timer_ticks()
 {
