@@ -204,6 +204,7 @@ class Dos:
 
         self.events = []
         self.faults = []
+        self.stubs = {}    # linear address: what the BIOS or DOS does there (a subclass's)
         self.dac = bytearray([NOT_LOADED] * 768)
         self.empty_polls = 0
         self.keys_to_type = [list(key) for key in keys]
@@ -280,6 +281,8 @@ class Dos:
         self.uc.hook_add(UC_HOOK_MEM_INVALID, unmapped)
 
         def stray_code(uc, address, size, data):
+            if address in self.stubs:
+                return self.stubs[address](uc)
             self.fault("code run at %05Xh, outside the program's code" % address)
         self.uc.hook_add(UC_HOOK_CODE, stray_code, begin=0, end=self.code[0] - 1)
         self.uc.hook_add(UC_HOOK_CODE, stray_code, begin=self.code[1], end=MEMORY_END)

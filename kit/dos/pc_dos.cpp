@@ -264,6 +264,7 @@ pixhdr_prefix:          .byte 0         /* E0h came */
 pixhdr_skip:            .byte 0         /* bytes of Pause still to come */
 pixhdr_quit:            .byte 0         /* Ctrl+C, Ctrl+Break or DOS's break */
 pixhdr_quit_watched:    .byte 0
+pixhdr_taken:           .byte 0         /* the vectors are the kit's */
 pixhdr_old_09:          .long 0         /* offset, segment */
 pixhdr_old_23:          .long 0
 
@@ -314,17 +315,18 @@ pixhdr_break_handler:
         cmpb    $0, %cs:pixhdr_quit_watched
         je      1f
         iretw
-1:      pushl   %eax
-        pushw   %es
-        xorw    %ax, %ax
-        movw    %ax, %es
-        movl    %cs:pixhdr_old_09, %eax
-        cli
-        movl    %eax, %es:0x24
-        movl    %cs:pixhdr_old_23, %eax
-        movl    %eax, %es:0x8C
-        sti
-        popw    %es
+1:      pushl   %eax                    /* the vectors back, through DOS */
+        pushl   %edx
+        pushw   %ds
+        movw    $0x2509, %ax
+        ldsw    %cs:pixhdr_old_09, %dx
+        int     $0x21
+        movw    $0x2523, %ax
+        ldsw    %cs:pixhdr_old_23, %dx
+        int     $0x21
+        movb    $0, %cs:pixhdr_taken
+        popw    %ds
+        popl    %edx
         popl    %eax
         ljmpw   *%cs:pixhdr_old_23
         .code16gcc
@@ -336,7 +338,19 @@ extern "C" int atexit(void (*function)());
 
 namespace {
 
-bool handlers_taken = false;
+// The vectors are the kit's (pixhdr_taken, which the break handler clears as it gives them
+// back).
+bool handlers_taken()
+{
+    uint8_t taken = 0;
+    asm volatile("movb %%cs:pixhdr_taken, %0" : "=q"(taken) : : "memory");
+    return taken != 0;
+}
+
+void set_taken(bool taken)
+{
+    asm volatile("movb %0, %%cs:pixhdr_taken" : : "q"(static_cast<uint8_t>(taken ? 1 : 0)) : "memory");
+}
 
 // INT 21h AH=35h: a vector as offset and segment (ES:BX).
 uint32_t vector(uint8_t number)
@@ -370,7 +384,7 @@ void set_vector(uint8_t number, uint32_t place)
 
 void give_back_handlers()
 {
-    if (!handlers_taken)
+    if (!handlers_taken())
         return;
     uint32_t old_09 = 0;
     uint32_t old_23 = 0;
@@ -379,12 +393,12 @@ void give_back_handlers()
                  : "=r"(old_09), "=r"(old_23));
     set_vector(0x09, old_09);
     set_vector(0x23, old_23);
-    handlers_taken = false;
+    set_taken(false);
 }
 
 void take_handlers()
 {
-    if (handlers_taken)
+    if (handlers_taken())
         return;
     const uint32_t old_09 = vector(0x09);
     const uint32_t old_23 = vector(0x23);
@@ -399,7 +413,7 @@ void take_handlers()
         "movl $pixhdr_break_handler, %1"
         : "=r"(keyboard), "=r"(dos_break));
     const uint32_t segment = static_cast<uint32_t>(code_segment()) << 16;
-    handlers_taken = true;
+    set_taken(true);
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -435,7 +449,7 @@ bool quit_requested()
 
 void release()
 {
-    if (!handlers_taken)
+    if (!handlers_taken())
         return;
     give_back_handlers();
     uint16_t ax = 0x0C00;  // INT 21h AH=0Ch AL=00h: the BIOS's key buffer emptied
