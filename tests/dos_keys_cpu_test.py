@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """KEYS.EXE (tests/dos_game/keys.c) on the emulated CPU of pixview_dos_cpu_test.py, with the
-keyboard's interrupt and DOS's break as a PC has them: the interrupt vectors of INT 09h and
+keyboard's interrupt, DOS's break and the timer chip as a PC has them: the interrupt vectors of INT 09h and
 INT 23h point at the BIOS's keyboard handler and DOS's break handler (stubs of this script's,
 the only code outside the program that may run), INT 21h AH=35h and AH=25h read and set
 vectors, a key is a byte at port 60h and an IRQ 1 taken between two of the program's polls,
-and a Ctrl+C that the BIOS's handler saw is DOS's break at the next poll (INT 23h).
+and a Ctrl+C that the BIOS's handler saw is DOS's break at the next poll (INT 23h); counter 0
+of the timer chip (ports 40h and 43h) is in the BIOS's mode 3 and may be set to another
+mode and latched.
 
 Each way the program ends is run: A held and released (vga_close, then main returns), B
 (main returns with the screen open), Ctrl+C (DOS's break). Before each, the grey Up arrow is
 pressed after a fake shift and released. After each, INT 09h and INT 23h must be the vectors
-the program found; the program must have taken them (so that the test tests something), and
+the program found, and counter 0 in mode 3 again; the program must have taken them (so that the test tests something), and
 never touched the vectors but through DOS.
 
     dos_keys_cpu_test.py --program KEYS.EXE
@@ -49,6 +51,10 @@ class KeyboardDos(Dos):
         self.stubs = {BIOS_SEGMENT * 16 + KEYBOARD_STUB: self.bios_keyboard,
                       BIOS_SEGMENT * 16 + BREAK_STUB: self.dos_break}
         self.vectors_set = []
+        self.timer_modes = [0x36]  # counter 0's control words, the BIOS's first
+        self.timer_bytes = []      # the bytes written to port 40h since the last control word
+        self.count = 65536         # counter 0, run down a little at each latch
+        self.latched = []
 
     def vector(self, number):
         offset, segment = struct.unpack("<HH", self.uc.mem_read(number * 4, 4))
@@ -86,7 +92,26 @@ class KeyboardDos(Dos):
     def port_in(self, uc, port, size, data):
         if port == 0x60 and size == 1:
             return self.port_60
+        if port == 0x40 and size == 1:
+            if not self.latched:
+                self.fault("counter 0 read without a latch")
+                return 0
+            return self.latched.pop(0)
         return super().port_in(uc, port, size, data)
+
+    def port_out(self, uc, port, size, value, data):
+        if port == 0x43 and size == 1 and value & 0xC0 == 0:  # counter 0
+            if value & 0x30 == 0:
+                self.count = max(2, self.count - 97)
+                self.latched = [self.count & 0xFF, self.count >> 8 & 0xFF]
+            else:
+                self.timer_modes.append(value)
+                self.timer_bytes = []
+            return
+        if port == 0x40 and size == 1:
+            self.timer_bytes.append(value)
+            return
+        super().port_out(uc, port, size, value, data)
 
     def interrupt(self, uc, number, data):
         ax = uc.reg_read(UC_X86_REG_AX)
@@ -129,6 +154,10 @@ def run(args):
         for number in (0x09, 0x23):
             check(dos.vector(number) == found[number], "%s: INT %02Xh is %04X:%04Xh at the end, not %04X:%04Xh" % (
                 (way, number) + dos.vector(number) + found[number]))
+        check(len(dos.timer_modes) > 1, "%s: the timer was never set" % way)
+        check(dos.timer_modes[-1] == 0x36 and dos.timer_bytes == [0, 0],
+              "%s: counter 0 left with control word %02Xh and count bytes %s, not in mode 3 with 65536" % (
+                  way, dos.timer_modes[-1], dos.timer_bytes))
         if status is None:
             check(dos.broken and dos.status is None, "%s: ended with %s, not DOS's break" % (way, dos.status))
         else:
@@ -136,7 +165,7 @@ def run(args):
                 way, dos.status, status))
             check("key buffer emptied" in dos.events if status == 0 else True,
                   "%s: the BIOS's key buffer was not emptied at vga_close" % way)
-        print("%s: INT 09h and INT 23h taken and given back" % way)
+        print("%s: INT 09h, INT 23h and the timer taken and given back" % way)
 
 
 def arguments(parser):

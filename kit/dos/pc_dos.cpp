@@ -229,19 +229,6 @@ uint32_t timer_ticks()
     return ticks;
 }
 
-// The BIOS timer's ticks since mode 13h was set, as milliseconds (each tick 65536 / 1193182
-// of a second): 55 ms steps, a day's turn at midnight counted on.
-uint32_t milliseconds()
-{
-    constexpr uint32_t ticks_a_day = 0x1800B0;
-    const uint32_t now = timer_ticks();
-    const uint32_t ticks = now >= ticks_at_open ? now - ticks_at_open : now + ticks_a_day - ticks_at_open;
-    const auto elapsed = static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 65536 * 1000 / 1193182);
-    if (elapsed > last_milliseconds)
-        last_milliseconds = elapsed;
-    return last_milliseconds;
-}
-
 // The keyboard's held keys and the user's request to end, seen by handlers of the kit's own
 // taken over only when the program first asks (key_held, quit_requested):
 //
@@ -265,6 +252,7 @@ pixhdr_skip:            .byte 0         /* bytes of Pause still to come */
 pixhdr_quit:            .byte 0         /* Ctrl+C, Ctrl+Break or DOS's break */
 pixhdr_quit_watched:    .byte 0
 pixhdr_taken:           .byte 0         /* the vectors are the kit's */
+pixhdr_timer_taken:     .byte 0         /* the timer's counter 0 is in mode 2 */
 pixhdr_old_09:          .long 0         /* offset, segment */
 pixhdr_old_23:          .long 0
 
@@ -325,7 +313,15 @@ pixhdr_break_handler:
         ldsw    %cs:pixhdr_old_23, %dx
         int     $0x21
         movb    $0, %cs:pixhdr_taken
-        popw    %ds
+        cmpb    $0, %cs:pixhdr_timer_taken
+        je      2f
+        movb    $0x36, %al              /* counter 0 in mode 3 again, as the BIOS sets it */
+        outb    %al, $0x43
+        xorb    %al, %al
+        outb    %al, $0x40
+        outb    %al, $0x40
+        movb    $0, %cs:pixhdr_timer_taken
+2:      popw    %ds
         popl    %edx
         popl    %eax
         ljmpw   *%cs:pixhdr_old_23
@@ -423,9 +419,99 @@ void take_handlers()
     set_vector(0x09, segment | keyboard);
 }
 
+// The timer: counter 0 of the PIT (1193182 Hz) reprogrammed from the BIOS's mode 3, whose
+// count runs down twice a tick, to mode 2, whose count runs down once, at the same rate of
+// 65536 counts a tick, so that the BIOS's clock goes on as it did and the count tells how far
+// into its tick the time is. Put back in mode 3 at vga_close, when main returns, and by the
+// break handler.
+bool timer_taken()
+{
+    uint8_t taken = 0;
+    asm volatile("movb %%cs:pixhdr_timer_taken, %0" : "=q"(taken) : : "memory");
+    return taken != 0;
+}
+
+void program_timer(uint8_t mode, bool taken)
+{
+    asm volatile("pushfw\n\t"
+                 "cli\n\t"
+                 "outb %%al, $0x43\n\t"
+                 "xorb %%al, %%al\n\t"
+                 "outb %%al, $0x40\n\t"  // a count of 0: 65536
+                 "outb %%al, $0x40\n\t"
+                 "movb %b[taken], %%cs:pixhdr_timer_taken\n\t"
+                 "popfw"
+                 : "+a"(mode)
+                 : [taken] "q"(static_cast<uint8_t>(taken ? 1 : 0))
+                 : "memory");
+}
+
+void give_back_timer()
+{
+    if (timer_taken())
+        program_timer(0x36, false);  // counter 0, low and high byte, mode 3, binary
+}
+
+void take_timer()
+{
+    if (timer_taken())
+        return;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        static_cast<void>(atexit(give_back_timer));  // main returned: given back there too
+    }
+    program_timer(0x34, true);  // counter 0, low and high byte, mode 2, binary
+}
+
+// The BIOS's tick count and counter 0's count, latched, together: with interrupts off, the
+// tick count cannot change between them.
+uint64_t timer_counts()
+{
+    uint32_t ticks = 0;
+    uint16_t count = 0;
+    asm volatile("pushw %%es\n\t"
+                 "pushfw\n\t"
+                 "cli\n\t"
+                 "movw $0x40, %%ax\n\t"
+                 "movw %%ax, %%es\n\t"
+                 "movl %%es:0x6C, %0\n\t"
+                 "xorb %%al, %%al\n\t"
+                 "outb %%al, $0x43\n\t"  // latch counter 0
+                 "inb $0x40, %%al\n\t"
+                 "movb %%al, %%ah\n\t"
+                 "inb $0x40, %%al\n\t"
+                 "xchgb %%al, %%ah\n\t"
+                 "movw %%ax, %1\n\t"
+                 "popfw\n\t"
+                 "popw %%es"
+                 : "=r"(ticks), "=r"(count)
+                 :
+                 : "ax", "memory");
+    const uint32_t into_tick = count == 0 ? 0 : 65536U - count;  // it counts down from 65536
+    return static_cast<uint64_t>(ticks) * 65536 + into_tick;
+}
+
 }  // namespace
 
 namespace pc {
+
+// Counts of 1/1193182 s since the tick at which mode 13h was set, as milliseconds; a day's
+// turn at midnight counted on. A tick whose interrupt is late leaves the count a tick behind
+// until it comes: the time then stands still rather than step back.
+uint32_t milliseconds()
+{
+    take_handlers();  // a break gives the timer back too
+    take_timer();
+    constexpr uint64_t counts_a_day = uint64_t{0x1800B0} * 65536;
+    const uint64_t now = timer_counts();
+    const uint64_t open = uint64_t{ticks_at_open} * 65536;
+    const uint64_t counts = now >= open ? now - open : now + counts_a_day - open;
+    const auto elapsed = static_cast<uint32_t>(counts * 1000 / 1193182);
+    if (elapsed > last_milliseconds)
+        last_milliseconds = elapsed;
+    return last_milliseconds;
+}
 
 bool key_held(uint8_t scan_code)
 {
@@ -449,6 +535,7 @@ bool quit_requested()
 
 void release()
 {
+    give_back_timer();
     if (!handlers_taken())
         return;
     give_back_handlers();
