@@ -70,4 +70,19 @@ const SdlImage* sdl_image(std::string& error)
     return loaded ? &library : nullptr;
 }
 
+SDL_Surface* load_from_memory(const SdlImage& sdl, SDL_Surface* (*load)(SDL_RWops*), std::span<const std::uint8_t> file,
+                              std::string& error)
+{
+    SDL_RWops* from = sdl.rw_from_const_mem(file.data(), static_cast<int>(file.size()));
+    if (from == nullptr) {
+        error = "Out of memory";
+        return nullptr;
+    }
+    SDL_Surface* surface = load(from);
+    static_cast<void>(sdl.rw_close(from));
+    if (surface == nullptr)
+        error = sdl.get_error();
+    return surface;
+}
+
 }  // namespace pixraw
