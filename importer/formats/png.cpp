@@ -30,7 +30,8 @@ void read_data(png_structp png, png_bytep to, std::size_t length)
 {
     auto* input = static_cast<Input*>(png_get_io_ptr(png));
     const std::size_t taken = std::min(length, input->first.size() - input->at);
-    std::memcpy(to, input->first.data() + input->at, taken);
+    if (taken > 0)
+        std::memcpy(to, input->first.data() + input->at, taken);
     input->at += taken;
     if (taken == length)
         return;
@@ -272,7 +273,8 @@ pixhdr::Refusable<Source> import_png(Bytes first, std::FILE* rest, const std::st
     Input in{first, 0, rest};
     std::array<png_byte, 8> signature{};
     const std::size_t known = std::min(first.size(), signature.size());
-    std::memcpy(signature.data(), first.data(), known);
+    if (known > 0)
+        std::memcpy(signature.data(), first.data(), known);
     if ((known < signature.size() &&
          (rest == nullptr || std::fread(signature.data() + known, 1, signature.size() - known, rest) != signature.size() - known)) ||
         png_sig_cmp(signature.data(), 0, signature.size()) != 0)
