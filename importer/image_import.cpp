@@ -1,6 +1,7 @@
 #include "image_import.h"
 
 #include "files.h"
+#include "format_support.h"
 #include "png_import.h"
 #include "sdl_image_library.h"
 
@@ -32,25 +33,11 @@ pixhdr::Refusal refused(const std::string& name, const std::string& reason)
     return {pixhdr::ExitStatus::cannot_convert, name + ": " + reason};
 }
 
-pixhdr::Refusal no_memory(const std::string& name)
-{
-    return refused(name, "there is not enough memory to read it");
-}
-
 struct SurfaceFree {
     const SdlImage* sdl = nullptr;
     void operator()(SDL_Surface* surface) const { sdl->free_surface(surface); }
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-// The decoder's reason for a refusal; running short of memory is not damage.
-pixhdr::Refusal decoder_refusal(const std::string& name, const std::string& error)
-{
-    if (error.find("memory") != std::string::npos)
-        return no_memory(name);
-    return refused(name, "it is damaged (" + (error.empty() ? std::string("it cannot be decoded") : error) +
-                             "): export it again");
-}
 
 const std::uint8_t* row_of(const SDL_Surface& surface, int y)
 {
@@ -134,7 +121,7 @@ std::optional<std::string> take_colours(const SdlImage& sdl, const SDL_Surface& 
             if (sdl.convert_pixels(source.width, 1, surface.format->format, row_of(surface, y), surface.pitch,
                                   SDL_PIXELFORMAT_RGBA32, source.rgba.data() + static_cast<std::size_t>(y) * width * 4,
                                   source.width * 4) != 0)
-                return "it is damaged (" + std::string(sdl.get_error()) + "): export it again";
+                return format_support::damaged("its pixels cannot be converted to colours");
     }
     for (std::size_t i = 3; i < source.rgba.size(); i += 4) {
         if (!facts.has_alpha)
@@ -201,7 +188,7 @@ pixhdr::Refusable<Decoded> decoded(const PictureFormat& format, Bytes file, cons
     sdl->clear_error();
     result.surface.reset(format.decode(*sdl, file, facts, error));
     if (!result.surface)
-        return decoder_refusal(name, error);
+        return refused(name, error.empty() ? format_support::damaged("it cannot be decoded") : error);
     // An ILBM's rows are decoded whole to a multiple of 16 pixels; the rest is padding.
     const SDL_Surface& surface = *result.surface;
     if (surface.h != static_cast<int>(facts.size.height) || surface.w < static_cast<int>(facts.size.width))

@@ -66,8 +66,8 @@ struct ImageFacts {
 using Facts = std::variant<ImageFacts, std::string>;
 
 // A decoder: the picture of `file` (whose facts are `facts`) as a surface, 8-bit indexed or of
-// any pixel format SDL converts (four bytes a pixel for CMYK); nullptr and the reason in
-// `error` when it cannot be decoded.
+// any pixel format SDL converts (four bytes a pixel for CMYK); nullptr when it cannot be
+// decoded, and the reason in `error`, in our words, as a sentence that follows "<name>: ".
 using Decoder = SDL_Surface* (*)(const SdlImage& sdl, Bytes file, const ImageFacts& facts, std::string& error);
 
 struct PictureFormat {

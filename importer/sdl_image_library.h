@@ -32,8 +32,8 @@ struct SdlImage {
 // links them instead, so that the fuzzer reaches the decoders it compiled in.
 const SdlImage* sdl_image(std::string& error);
 
-// What `load` (one of SdlImage's decoders) makes of `file`; nullptr and SDL's reason in
-// `error` when it makes nothing.
+// What `load` (one of SdlImage's decoders) makes of `file`; nullptr when it makes nothing, and
+// the reason in our words in `error`, as a sentence that follows "<name>: ".
 SDL_Surface* load_from_memory(const SdlImage& sdl, SDL_Surface* (*load)(SDL_RWops*), std::span<const std::uint8_t> file,
                               std::string& error);
 

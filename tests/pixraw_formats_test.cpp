@@ -334,6 +334,88 @@ TEST_F(Formats, DamagedAndUnknownPicturesAreRefused)
     EXPECT_FALSE(fs::exists(at("out.raw")));
 }
 
+// A file whose header is right and whose data does not hold the picture it claims is refused,
+// never read into made-up pixels: a 64 x 64 QOI of one pixel and its end; a 97 x 61 JPEG whose
+// frame header was raised to 4096 x 4096 (libjpeg only warns that its data ends).
+TEST_F(Formats, DataShortOfTheClaimedPictureIsRefused)
+{
+    std::vector<std::uint8_t> qoi = {'q', 'o', 'i', 'f', 0, 0, 0, 64, 0, 0, 0, 64, 3, 0, 0xFE, 255, 0, 0};
+    qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+    magick(scratch_.work(), {"-size", "97x61", "plasma:fractal", "-quality", "90", "photo.jpg"});
+    std::string jpeg = fixture::read_file(at("photo.jpg"));
+    const std::size_t frame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    jpeg.replace(frame + 5, 4, std::string("\x10\x00\x10\x00", 4));  // height, width: 4096
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"few.qoi", qoi, "it is damaged (it ends before its last pixel): export it again"},
+        {"raised.jpg", {jpeg.begin(), jpeg.end()}, "it is damaged (it ends before its last pixel): export it again"},
+    };
+    for (const Case& c : cases) {
+        fixture::write_file(at(c.name), c.file);
+        const RunResult result = pixraw({c.name, "out.raw"});
+        EXPECT_EQ(result.status, 3) << c.name;
+        EXPECT_EQ(result.err, "pixraw: " + std::string(c.name) + ": " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(at("out.raw"))) << c.name;
+    }
+}
+
+// A QOI of every kind of operation, a run ending the picture: each pixel as the operations
+// make it, so that the count of its pixels takes each operation's length.
+TEST_F(Formats, EveryQoiOperationIsCounted)
+{
+    const std::vector<std::uint8_t> qoi = {
+        'q', 'o', 'i', 'f', 0, 0, 0, 8, 0, 0, 0, 1, 3, 0,
+        0xFE, 10, 20, 30,          // RGB
+        0x40 | 3 << 4 | 2 << 2 | 1,  // a difference: red +1, green 0, blue -1
+        0x80 | 34, 0x88,           // luma: green +2, red and blue as green
+        9,                         // the index of the first colour
+        0xC3,                      // a run of 4
+        0, 0, 0, 0, 0, 0, 0, 1};
+    fixture::write_file(at("ops.qoi"), qoi);
+    const Raw raw = converted("ops.qoi");
+    const Colour first = {10, 20, 30};
+    expect_colours(raw, {first, {11, 20, 29}, {13, 22, 31}, first, first, first, first, first}, "ops.qoi");
+}
+
+// JPEGs of the kinds that libjpeg does not read are named so, as other formats' kinds are: the
+// frame header of an 8-bit one made to say 12-bit samples (baseline and progressive), or
+// lossless coding.
+TEST_F(Formats, JpegKindsThatAreNotReadAreNamed)
+{
+    magick(scratch_.work(), {"-size", "16x8", "plasma:fractal", "baseline.jpg"});
+    magick(scratch_.work(), {"-size", "16x8", "plasma:fractal", "-interlace", "JPEG", "progressive.jpg"});
+    const std::string twelve_bit = "it is a JPEG of 12-bit samples, which pixraw does not read: save it with 8-bit samples";
+    struct Case {
+        const char* from;
+        char frame;        // its frame header's marker
+        char marker;       // made into this marker
+        char precision;    // with this many bits a sample
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"baseline.jpg", '\xC0', '\xC1', 12, twelve_bit},
+        {"progressive.jpg", '\xC2', '\xC2', 12, twelve_bit},
+        {"baseline.jpg", '\xC0', '\xC3', 8,
+         "it is a lossless JPEG, which pixraw does not read: save it as a baseline or progressive JPEG"},
+    };
+    for (const Case& c : cases) {
+        std::string jpeg = fixture::read_file(at(c.from));
+        const std::size_t frame = jpeg.find(std::string{'\xFF', c.frame});
+        ASSERT_NE(frame, std::string::npos) << c.from;
+        jpeg[frame + 1] = c.marker;
+        jpeg[frame + 4] = c.precision;
+        fixture::write_file(at("kind.jpg"), {jpeg.begin(), jpeg.end()});
+        const RunResult result = pixraw({"kind.jpg", "out.raw"});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, "pixraw: kind.jpg: " + c.reason + "\n");
+    }
+}
+
 // An indexed GIF or BMP serves as a --palette file, kept in its order.
 TEST_F(Formats, AnIndexedGifOrBmpIsAPalette)
 {
@@ -350,16 +432,20 @@ TEST_F(Formats, AnIndexedGifOrBmpIsAPalette)
 }
 
 // SDL2 brings its display and sound libraries with it: a PNG's conversion does not load it,
-// a GIF's does, as the dynamic loader reports.
-TEST_F(Formats, SdlImageIsLoadedOnlyForAPictureThatNeedsIt)
+// a GIF's and a JPEG's do; libjpeg is loaded for a JPEG (and by SDL2_image, which links it),
+// as the dynamic loader reports.
+TEST_F(Formats, LibrariesAreLoadedOnlyForAPictureThatNeedsThem)
 {
     write_png(at("indexed.png"), indexed(2));
     magick(scratch_.work(), {"indexed.png", "GIF:indexed.gif"});
-    for (const char* name : {"indexed.png", "indexed.gif"}) {
+    magick(scratch_.work(), {"indexed.png", "indexed.jpg"});
+    for (const char* name : {"indexed.png", "indexed.gif", "indexed.jpg"}) {
         const RunResult result = run_program(PIXRAW_PATH, {name, "out.raw"}, scratch_.work(), scratch_.root(),
                                              with_environment({"LANG=C", "LD_DEBUG=files"}));
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err.find("libSDL2") != std::string::npos, std::string(name).ends_with(".gif")) << name;
+        const bool png = std::string(name).ends_with(".png");
+        EXPECT_EQ(result.err.find("libSDL2") != std::string::npos, !png) << name;
+        EXPECT_EQ(result.err.find("libjpeg") != std::string::npos, !png) << name;
     }
 }
 

@@ -67,6 +67,11 @@ inline std::string ends_early()
     return damaged("it ends before its last pixel");
 }
 
+inline std::string no_memory_to_read()
+{
+    return "there is not enough memory to read it";
+}
+
 // A resolution in dots per inch as the HSI Raw header holds it.
 inline int dpi_of(double dots_per_inch)
 {

@@ -174,10 +174,19 @@ struct GifCloser {
     }
 };
 
+// giflib's error, in our words.
 std::string giflib_reason(int code)
 {
+    switch (code) {
+    case D_GIF_ERR_READ_FAILED:
+    case D_GIF_ERR_EOF_TOO_SOON: return ends_early();
+    case D_GIF_ERR_NOT_ENOUGH_MEM: return no_memory_to_read();
+    case D_GIF_ERR_IMAGE_DEFECT: return damaged("its pixels' codes are wrong");
+    case D_GIF_ERR_DATA_TOO_BIG: return damaged("its picture goes past the size its descriptor gives");
+    default: break;
+    }
     const char* words = GifErrorString(code);
-    return words != nullptr ? words : "giflib cannot read it";
+    return damaged(words != nullptr ? words : "giflib cannot read it");
 }
 
 // The rows of an interlaced picture come in four passes: every 8th row from row 0, every
@@ -224,12 +233,12 @@ SDL_Surface* read_picture(const SdlImage& sdl, GifFileType* gif, std::string& er
     }
     const ColorMapObject* colours = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
     if (colours == nullptr || gif->Image.Width < 1 || gif->Image.Height < 1) {
-        error = "its picture has no palette, or no pixels";
+        error = damaged("its picture has no palette, or no pixels");
         return nullptr;
     }
     SDL_Surface* surface = sdl.create_surface(0, gif->Image.Width, gif->Image.Height, 8, SDL_PIXELFORMAT_INDEX8);
     if (surface == nullptr) {
-        error = "Out of memory";
+        error = no_memory_to_read();
         return nullptr;
     }
     for (int i = 0; i < colours->ColorCount && i < surface->format->palette->ncolors; ++i) {
@@ -253,7 +262,7 @@ SDL_Surface* first_picture(const SdlImage& sdl, GifFileType* gif, std::string& e
             return nullptr;
         }
         if (record == TERMINATE_RECORD_TYPE) {
-            error = "it holds no picture";
+            error = damaged("it holds no picture");
             return nullptr;
         }
         if (record == IMAGE_DESC_RECORD_TYPE)

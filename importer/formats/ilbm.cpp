@@ -220,7 +220,7 @@ SDL_Surface* decode_pbm(const SdlImage& sdl, Bytes file, const ImageFacts& facts
     const auto height = static_cast<int>(facts.size.height);
     SDL_Surface* surface = sdl.create_surface(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
     if (surface == nullptr) {
-        error = "Out of memory";
+        error = no_memory_to_read();
         return nullptr;
     }
     const std::span<const std::uint8_t> body = file.subspan(facts.pixels_at, facts.pixels_bytes);
@@ -228,7 +228,7 @@ SDL_Surface* decode_pbm(const SdlImage& sdl, Bytes file, const ImageFacts& facts
     std::size_t at = 0;
     for (int y = 0; y < height; ++y) {
         if (!read_row(body, at, facts.compressed, row)) {
-            error = "its pixels end before its last row, or a run goes past a row's end";
+            error = damaged("its pixels end before its last row, or a run goes past a row's end");
             sdl.free_surface(surface);
             return nullptr;
         }
