@@ -334,6 +334,56 @@ TEST_F(Formats, DamagedAndUnknownPicturesAreRefused)
     EXPECT_FALSE(fs::exists(at("out.raw")));
 }
 
+// A 1-bit PCX of `planes` planes, run-length coded a byte at a time, whose pixel (x, y) is index
+// (x + y) modulo its colours, each of them a colour of its own in the header's palette.
+std::vector<std::uint8_t> planar_pcx(int width, int height, int planes)
+{
+    const int line_bytes = (width + 15) / 16 * 2;  // rows are an even length
+    std::vector<std::uint8_t> out(128);
+    out[0] = 0x0A;
+    out[1] = 5;
+    out[2] = 1;
+    out[3] = 1;
+    out[8] = static_cast<std::uint8_t>(width - 1);
+    out[10] = static_cast<std::uint8_t>(height - 1);
+    for (int i = 0; i < 48; ++i)
+        out[static_cast<std::size_t>(16 + i)] = static_cast<std::uint8_t>(i * 5 + 7);
+    out[65] = static_cast<std::uint8_t>(planes);
+    out[66] = static_cast<std::uint8_t>(line_bytes);
+    out[68] = 1;
+    const int colours = 1 << planes;
+    for (int y = 0; y < height; ++y)
+        for (int plane = 0; plane < planes; ++plane)
+            for (int i = 0; i < line_bytes; ++i) {
+                unsigned byte = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int x = i * 8 + bit;
+                    if (x < width && ((x + y) % colours >> plane & 1) != 0)
+                        byte |= 0x80U >> bit;
+                }
+                out.insert(out.end(), {0xC1, static_cast<std::uint8_t>(byte)});
+            }
+    return out;
+}
+
+// Each pixel of a 1-bit PCX of 1 to 4 planes, the last partial byte of a row included.
+TEST_F(Formats, PcxBitPlanesAreReadToTheRowsEnd)
+{
+    for (const int planes : {1, 2, 4}) {
+        for (const int width : {8, 13, 16, 21}) {
+            const std::string name = std::to_string(planes) + " planes, " + std::to_string(width) + " wide";
+            fixture::write_file(at("planes.pcx"), planar_pcx(width, 3, planes));
+            const Raw raw = converted("planes.pcx");
+            ASSERT_EQ(raw.palette.size(), std::size_t{1} << planes) << name;
+            std::vector<std::uint8_t> expected;
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x)
+                    expected.push_back(static_cast<std::uint8_t>((x + y) % (1 << planes)));
+            EXPECT_EQ(raw.pixels, expected) << name;
+        }
+    }
+}
+
 // A file whose header is right and whose data does not hold the picture it claims is refused,
 // never read into made-up pixels: a 64 x 64 QOI of one pixel and its end; a 97 x 61 JPEG whose
 // frame header was raised to 4096 x 4096 (libjpeg only warns that its data ends).

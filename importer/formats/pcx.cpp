@@ -1,7 +1,11 @@
 // PCX: ZSoft's pictures of 1-bit planes, 8-bit indices or 8-bit truecolour planes, their
-// header, run lengths and palette read here, decoded by SDL2_image.
+// header, run lengths and palette read here; the 1-bit planes decoded here too (SDL2_image's
+// decoder gets a row's last byte wrong where the width is not a multiple of 8), the others by
+// SDL2_image.
 #include "format_support.h"
 #include "sdl_image_library.h"
+
+#include <vector>
 
 namespace pixraw {
 
@@ -117,8 +121,79 @@ bool recognises(Bytes b)
     return b.size() >= 4 && b[0] == 0x0A && b[1] <= 5 && b[2] <= 1 && (b[3] == 1 || b[3] == 2 || b[3] == 4 || b[3] == 8);
 }
 
+// The bytes of the rows, one at a time, run-length coded or not; a run may go on into the next
+// row.
+class RowBytes {
+public:
+    RowBytes(Bytes file, bool coded) : file_(file), coded_(coded) {}
+
+    // False when the file ends first.
+    bool next(std::uint8_t& byte)
+    {
+        while (left_ == 0) {
+            if (at_ >= file_.size())
+                return false;
+            const std::uint8_t first = file_[at_++];
+            if (!coded_ || first < 0xC0) {
+                byte = first;
+                return true;
+            }
+            if (at_ >= file_.size())
+                return false;
+            left_ = first & 0x3FU;
+            value_ = file_[at_++];
+        }
+        --left_;
+        byte = value_;
+        return true;
+    }
+
+private:
+    Bytes file_;
+    bool coded_;
+    std::size_t at_ = pcx_header;
+    unsigned left_ = 0;
+    std::uint8_t value_ = 0;
+};
+
+// A picture of 1 to 4 planes of a bit a pixel: each row holds each plane's bits in turn, the
+// first plane's the lowest bit of the index, the leftmost pixel in a byte's top bit.
+SDL_Surface* decode_planes(const SdlImage& sdl, Bytes file, const ImageFacts& facts, std::string& error)
+{
+    const unsigned planes = file[65];
+    const std::size_t line_bytes = le16(file, 66);
+    const auto width = static_cast<int>(facts.size.width);
+    const auto height = static_cast<int>(facts.size.height);
+    SDL_Surface* surface = sdl.create_surface(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
+    if (surface == nullptr) {
+        error = no_memory_to_read();
+        return nullptr;
+    }
+    RowBytes bytes(file, file[2] == 1);
+    std::vector<std::uint8_t> row(line_bytes * planes);
+    for (int y = 0; y < height; ++y) {
+        for (std::uint8_t& byte : row) {
+            if (!bytes.next(byte)) {
+                error = ends_early();
+                sdl.free_surface(surface);
+                return nullptr;
+            }
+        }
+        std::uint8_t* pixels = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+        for (std::size_t x = 0; x < facts.size.width; ++x) {
+            unsigned index = 0;
+            for (unsigned plane = 0; plane < planes; ++plane)
+                index |= (row[plane * line_bytes + x / 8] >> (7 - x % 8) & 1U) << plane;
+            pixels[x] = static_cast<std::uint8_t>(index);
+        }
+    }
+    return surface;
+}
+
 SDL_Surface* decode(const SdlImage& sdl, Bytes file, const ImageFacts& facts, std::string& error)
 {
+    if (file[3] == 1)
+        return decode_planes(sdl, file, facts, error);
     return load_from_memory(sdl, sdl.load_pcx, file.first(facts.decoded_bytes), error);
 }
 
