@@ -384,10 +384,41 @@ TEST_F(Formats, PcxBitPlanesAreReadToTheRowsEnd)
     }
 }
 
-// A file whose header is right and whose data does not hold the picture it claims is refused,
-// never read into made-up pixels: a 64 x 64 QOI of one pixel and its end; a 97 x 61 JPEG whose
-// frame header was raised to 4096 x 4096 (libjpeg only warns that its data ends).
-TEST_F(Formats, DataShortOfTheClaimedPictureIsRefused)
+void put32le(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (const int shift : {0, 8, 16, 24})
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// An uncompressed 8-bit BMP, 2 rows of `width` (4 bytes a row whatever it says), with its
+// header's count of palette colours and the entries that are there before its pixels.
+std::vector<std::uint8_t> bmp_file(std::int32_t width, std::uint32_t colours_counted, std::uint32_t entries)
+{
+    const std::uint32_t pixels_at = 14 + 40 + entries * 4;
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    put32le(out, pixels_at + 8);
+    put32le(out, 0);
+    put32le(out, pixels_at);
+    for (const std::uint32_t field : {40U, static_cast<std::uint32_t>(width), 2U})
+        put32le(out, field);
+    out.insert(out.end(), {1, 0, 8, 0});  // planes, bits a pixel
+    for (const std::uint32_t field : {0U, 8U, 2835U, 2835U, colours_counted, 0U})
+        put32le(out, field);
+    for (std::uint32_t i = 0; i < entries; ++i)
+        out.insert(out.end(), {static_cast<std::uint8_t>(i), 0x40, 0x80, 0});
+    for (std::uint8_t i = 0; i < 8; ++i)
+        out.push_back(i);
+    return out;
+}
+
+// A file whose header is wrong, or whose data does not hold the picture it claims, is refused
+// in one line of our words, never read into made-up pixels: a 64 x 64 QOI of one pixel and its
+// end; a 97 x 61 JPEG whose frame header was raised to 4096 x 4096 (libjpeg only warns that its
+// data ends); an 8-bit BMP whose header counts more colours than 256 (its palette has 200), or
+// a width of -5, or whose pixels are cut short (SDL2_image: "Error reading from datastream");
+// an ILBM whose BMHD chunk claims 0xFFFFFFF0 bytes, or whose BODY is cut short ("error reading
+// BODY chunk").
+TEST_F(Formats, WhatTheDataDoesNotHoldIsRefusedInOurWords)
 {
     std::vector<std::uint8_t> qoi = {'q', 'o', 'i', 'f', 0, 0, 0, 64, 0, 0, 0, 64, 3, 0, 0xFE, 255, 0, 0};
     qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
@@ -396,14 +427,44 @@ TEST_F(Formats, DataShortOfTheClaimedPictureIsRefused)
     const std::size_t frame = jpeg.find("\xFF\xC0");
     ASSERT_NE(frame, std::string::npos);
     jpeg.replace(frame + 5, 4, std::string("\x10\x00\x10\x00", 4));  // height, width: 4096
+    std::vector<std::uint8_t> cut_bmp = bmp_file(4, 0, 256);
+    cut_bmp.resize(cut_bmp.size() - 3);
+    std::vector<std::uint8_t> header = {0, 16, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 10, 11, 1, 64, 0, 200};
+    std::vector<std::uint8_t> form = {'I', 'L', 'B', 'M'};
+    chunk(form, "BMHD", header);
+    const std::size_t length_at = form.size() - 24;
+    chunk(form, "CMAP", {0, 0, 0, 255, 255, 255});
+    std::vector<std::uint8_t> short_body = form;
+    short_body.insert(short_body.end(), {'B', 'O', 'D', 'Y', 0, 0, 0, 4, 0xAA, 0x55});  // one row of two
+    for (int i = 0; i < 4; ++i)
+        form[length_at + static_cast<std::size_t>(i)] = i < 3 ? 0xFF : 0xF0;
+    chunk(form, "BODY", {0xAA, 0x55, 0xAA, 0x55});
+    const auto iff = [](std::vector<std::uint8_t> body) {
+        std::vector<std::uint8_t> out = {'F', 'O', 'R', 'M'};
+        put32(out, static_cast<std::uint32_t>(body.size()));
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    const std::string ends_early = "it is damaged (it ends before its last pixel): export it again";
+    const auto too_many = [](const std::string& count) {
+        return "it is damaged (its header gives " + count + " palette colours, more than the 256 that 8-bit pixels "
+               "can use): export it again";
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> file;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
-        {"few.qoi", qoi, "it is damaged (it ends before its last pixel): export it again"},
-        {"raised.jpg", {jpeg.begin(), jpeg.end()}, "it is damaged (it ends before its last pixel): export it again"},
+        {"few.qoi", qoi, ends_early},
+        {"raised.jpg", {jpeg.begin(), jpeg.end()}, ends_early},
+        {"colours-300.bmp", bmp_file(4, 300, 200), too_many("300")},
+        {"colours-max.bmp", bmp_file(4, 0x7FFFFFFF, 200), too_many("2147483647")},
+        {"width.bmp", bmp_file(-5, 0, 256), "it is damaged (its width is -5 pixels, where a BMP's is 1 or more): export it again"},
+        {"cut.bmp", cut_bmp, ends_early},
+        {"header.lbm", iff(form), "it is damaged (its BMHD chunk says it is 4294967280 bytes long, and the file ends "
+                                  "before that): export it again"},
+        {"body.lbm", iff(short_body), ends_early},
     };
     for (const Case& c : cases) {
         fixture::write_file(at(c.name), c.file);
@@ -412,6 +473,22 @@ TEST_F(Formats, DataShortOfTheClaimedPictureIsRefused)
         EXPECT_EQ(result.err, "pixraw: " + std::string(c.name) + ": " + c.reason + "\n");
         EXPECT_FALSE(fs::exists(at("out.raw"))) << c.name;
     }
+}
+
+// An 8-bit BMP whose palette has fewer entries than its indices reach keeps those it has; a
+// pixel past them is refused, not given a colour read from the pixels.
+TEST_F(Formats, ABmpPaletteIsReadNoFurtherThanItGoes)
+{
+    fixture::write_file(at("short.bmp"), bmp_file(4, 0, 200));
+    const Raw raw = converted("short.bmp");
+    EXPECT_EQ(raw.palette.size(), 200U);
+    EXPECT_EQ(raw.pixels, (std::vector<std::uint8_t>{4, 5, 6, 7, 0, 1, 2, 3}));  // rows bottom first
+    std::vector<std::uint8_t> past = bmp_file(4, 0, 200);
+    past.back() = 201;
+    fixture::write_file(at("past.bmp"), past);
+    const RunResult result = pixraw({"past.bmp", "out.raw"});
+    EXPECT_EQ(result.err, "pixraw: past.bmp: a pixel has colour index 201, past its palette of 200 colours: export it "
+                          "again\n");
 }
 
 // A QOI of every kind of operation, a run ending the picture: each pixel as the operations

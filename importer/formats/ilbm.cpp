@@ -4,6 +4,7 @@
 #include "format_support.h"
 #include "sdl_image_library.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -67,6 +68,16 @@ std::optional<std::size_t> take_chunk(Bytes b, std::size_t id_at, IlbmChunks& ch
     return 0;
 }
 
+// "its BMHD chunk", or "a chunk" where its name is not letters, digits and spaces.
+std::string chunk_named(Bytes b, std::size_t id_at)
+{
+    const std::string id(b.begin() + static_cast<std::ptrdiff_t>(id_at), b.begin() + static_cast<std::ptrdiff_t>(id_at + 4));
+    const bool readable = std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ';
+    });
+    return readable ? "its " + id + " chunk" : std::string("a chunk");
+}
+
 IlbmChunks walk_ilbm(Bytes b)
 {
     IlbmChunks chunks;
@@ -79,6 +90,12 @@ IlbmChunks walk_ilbm(Bytes b)
             chunks.body = true;
             chunks.body_at = at;
             chunks.body_bytes = std::min<std::size_t>(length, b.size() - at);
+            break;
+        }
+        // A chunk before the pixels that the file ends inside leaves no pixels to read.
+        if (length > b.size() - at) {
+            chunks.damage = chunk_named(b, id_at) + " says it is " + std::to_string(length) +
+                            " bytes long, and the file ends before that";
             break;
         }
         const std::optional<std::size_t> taken = take_chunk(b, id_at, chunks);
@@ -97,7 +114,7 @@ IlbmChunks walk_ilbm(Bytes b)
 std::optional<ClaimedSize> ilbm_size(Bytes b)
 {
     const IlbmChunks chunks = walk_ilbm(b);
-    if (!chunks.header)
+    if (!chunks.header || !chunks.damage.empty())  // the whole file's facts say what is wrong
         return std::nullopt;
     return ClaimedSize{be16(*chunks.header, 0), be16(*chunks.header, 2)};
 }
