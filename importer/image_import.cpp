@@ -21,7 +21,6 @@ namespace pixraw {
 
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
 using Imported = pixhdr::Refusable<Source>;
 
 // What is read first: enough for every header, and for the extensions that usually come

@@ -543,6 +543,44 @@ TEST_F(Formats, JpegKindsThatAreNotReadAreNamed)
     }
 }
 
+// Each kind of reading takes the first bytes that told its format and then the rest of the
+// file: from a pipe, fed in pieces that end inside those first bytes, as from the file itself
+// (a PNG streamed by libpng, a GIF, BMP or JPEG read into memory, an HSI Raw file refused).
+TEST_F(Formats, APictureFromAPipeIsReadAsFromTheFile)
+{
+    write_png(at("indexed.png"), indexed(4));
+    magick(scratch_.work(), {"indexed.png", "-type", "Palette", "GIF:indexed.gif"});
+    magick(scratch_.work(), {"indexed.png", "-type", "Palette", "-compress", "none", "BMP3:indexed.bmp"});
+    magick(scratch_.work(), {"indexed.png", "-quality", "90", "indexed.jpg"});
+    fixture::write_file(at("indexed.raw"), fixture::raw_file(fixture::patterned(4, 2, 3)));
+    const std::string not_a_picture =
+        "it is not a picture pixraw reads: give a PNG, GIF, BMP, PCX, TGA, JPEG, QOI or ILBM picture";
+    for (const char* name : {"indexed.png", "indexed.gif", "indexed.bmp", "indexed.jpg", "indexed.raw"}) {
+        const RunResult from_file = pixraw({name, "file.raw"});
+        const std::string text = fixture::read_file(at(name));
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        RunResult from_pipe;
+        {
+            Feed feed(at("pipe"));
+            const Started started = start_program(PIXRAW_PATH, {"pipe", "pipe.raw"}, scratch_.work(), scratch_.root());
+            const std::size_t cuts[] = {0, 3, 12, bytes.size()};
+            for (std::size_t i = 0; i + 1 < std::size(cuts); ++i)
+                feed.write(bytes, cuts[i], cuts[i + 1]);
+            feed.close();
+            from_pipe = finish_program(started, scratch_.root());
+        }
+        fs::remove(at("pipe"));
+        EXPECT_EQ(from_pipe.status, from_file.status) << name;
+        if (from_file.status == 0) {
+            EXPECT_EQ(from_pipe.err, "") << name;
+            EXPECT_EQ(fixture::read_file(at("pipe.raw")), fixture::read_file(at("file.raw"))) << name;
+        } else {
+            EXPECT_EQ(from_file.err, "pixraw: " + std::string(name) + ": " + not_a_picture + "\n");
+            EXPECT_EQ(from_pipe.err, "pixraw: pipe: " + not_a_picture + "\n");
+        }
+    }
+}
+
 // An indexed GIF or BMP serves as a --palette file, kept in its order.
 TEST_F(Formats, AnIndexedGifOrBmpIsAPalette)
 {

@@ -15,7 +15,6 @@ namespace {
 
 using namespace format_support;
 
-
 // The first picture of a GIF: its descriptor, and where its data ends. Extensions before it
 // are skipped; the last graphic control extension gives its transparent index.
 struct GifPicture {

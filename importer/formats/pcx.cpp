@@ -13,7 +13,6 @@ namespace {
 
 using namespace format_support;
 
-
 constexpr std::size_t pcx_header = 128;
 constexpr std::size_t pcx_palette = 769;  // the byte 12, then 256 colours
 

@@ -10,7 +10,6 @@ namespace {
 
 using namespace format_support;
 
-
 constexpr std::size_t tga_header = 18;
 
 enum TgaType : std::uint8_t { indexed = 1, truecolour = 2, grey = 3, rle_indexed = 9, rle_truecolour = 10, rle_grey = 11 };
