@@ -1,13 +1,14 @@
 #!/bin/sh
 # Links a DOS program of the pixhdr kit, or says in one line why it cannot be linked:
 #
-#   link.sh <kit folder> <program> <compiler> <arguments...>
+#   link.sh <linker script> <C library> <program> <compiler> <arguments...>
 #
 # Runs the compiler (gcc or g++, with the DOS flags among <arguments>, and objects,
-# libraries or sources) with the kit's startup code, linker script and freestanding C
-# functions from <kit folder>, and writes <program>, an MZ executable, and <program>.map.
-# The program is replaced only once it is complete. A program that the kit cannot hold
-# fails with one line naming it and what does not fit, instead of the linker's messages:
+# libraries or sources) with the kit's linker script (exe.ld) and its C library
+# (libpixhdr_dos.a: the startup code and the freestanding C functions), and writes
+# <program>, an MZ executable, and <program>.map. The program is replaced only once it is
+# complete. A program that the kit cannot hold fails with one line naming it and what does
+# not fit, instead of the linker's messages:
 #
 #   pixhdr: GAME.EXE: printf is not in the kit: a DOS program built with pixhdr has no C library ...
 #   pixhdr: GAME.EXE: its code takes 70016 bytes, more than the 65536 of one segment
@@ -16,10 +17,23 @@
 #   pixhdr: GAME.EXE: it needs 600000 bytes of memory ..., more than the 589824 that ...
 #
 # Anything else (a source that does not compile) is shown as the compiler gave it.
+#
+# -pixhdr-optional among <arguments> marks a program that its build may go without (the
+# project's own PIXVIEW.EXE, built from whatever picture it is given): one whose picture
+# is too large for it is named in one line, not written, and the link succeeds.
 set -eu
 
-kit=$1 program=$2
-shift 2
+script=$1 library=$2 program=$3
+shift 3
+optional=false
+for argument do
+    shift
+    if [ "$argument" = -pixhdr-optional ]; then
+        optional=true
+    else
+        set -- "$@" "$argument"
+    fi
+done
 name=$(basename "$program")
 map="$program.map"
 temporary="$program.tmp$$"
@@ -33,7 +47,7 @@ refuse() {
 
 # A constant of the linker script: "NAME = value;".
 constant() {
-    value=$(sed -n "s/^$1 = \\([0-9A-Fa-fx]*\\);.*/\\1/p" "$kit/exe.ld")
+    value=$(sed -n "s/^$1 = \\([0-9A-Fa-fx]*\\);.*/\\1/p" "$script")
     echo $((value))
 }
 segment_size=$(constant SEGMENT_SIZE)
@@ -109,11 +123,22 @@ picture_too_large() {
     done
 }
 
+# A picture too large for the program: the build goes on without an optional one.
+refuse_picture() {
+    if [ "$optional" = true ]; then
+        rm -f "$program"
+        printf 'pixhdr: %s is not built: %s\n' "$name" "$1" >&2
+        exit 0
+    fi
+    refuse "$1"
+}
+
 rm -f "$map"
 status=0
+# The startup code is taken from the C library by its entry point, _start.
 messages=$("$@" -nostdlib -static -no-pie \
-    -Xlinker -T -Xlinker "$kit/exe.ld" -Xlinker --build-id=none -Xlinker --orphan-handling=error -Xlinker "-Map=$map" \
-    "$kit/startup.o" "$kit/libpixhdr_dos.a" -o "$temporary" 2>&1) || status=$?
+    -Xlinker -T -Xlinker "$script" -Xlinker --build-id=none -Xlinker --orphan-handling=error -Xlinker "-Map=$map" \
+    -Xlinker --undefined=_start "$library" -o "$temporary" 2>&1) || status=$?
 
 if [ "$status" -ne 0 ]; then
     # ld: "... undefined reference to `printf'", once for every call.
@@ -135,7 +160,7 @@ if [ "$status" -ne 0 ]; then
         refuse "its code takes $(from_map size .text) bytes, more than the $segment_size of one segment" ;;
     esac
     too_large=$(picture_too_large)
-    [ -z "$too_large" ] || refuse "$too_large"
+    [ -z "$too_large" ] || refuse_picture "$too_large"
     case $messages in
     *"pixhdr: data segment full"*)
         refuse "its data take $(from_map symbol __bss_end) bytes, more than the $((data_top - min_stack)) that the data segment holds beside the stack" ;;
@@ -149,6 +174,6 @@ if [ "$status" -ne 0 ]; then
 fi
 
 too_large=$(picture_too_large)
-[ -z "$too_large" ] || refuse "$too_large"
+[ -z "$too_large" ] || refuse_picture "$too_large"
 [ -z "$messages" ] || printf '%s\n' "$messages" >&2
 mv -f "$temporary" "$program"
