@@ -14,7 +14,7 @@
 #     REQUIRED (and PIXVIEW_DOS not ON), a picture too large for it is named in one line and
 #     the program left out. EXCLUDE_FROM_ALL gives it a target <target> here that builds it.
 #
-# The target pixhdr_dos_kit, there where the DOS build is, builds all of it.
+# Where there is a DOS build, the target pixhdr_dos_kit builds all of it.
 
 set(PIXVIEW_DOS AUTO CACHE STRING
     "Build PIXVIEW.EXE: AUTO where the compiler and the picture allow it, ON to require it, OFF to skip it")
@@ -56,7 +56,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -S "${PROJECT_SOURCE_DIR}" -B "${dos_build}" -G "${CMAKE_GENERATOR}"
           "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/dos-toolchain.cmake"
           "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}" "-DCMAKE_C_COMPILER=${dos_c_compiler}"
-          "-DCMAKE_INSTALL_DATADIR=${CMAKE_INSTALL_DATADIR}" "-DPIXHDR_DOS_SETTINGS=${dos_settings}"
+          "-DPIXHDR_DOS_SETTINGS=${dos_settings}"
   COMMENT "Configuring the DOS build"
   VERBATIM)
 add_custom_target(pixhdr_dos_configure DEPENDS "${dos_build}/CMakeCache.txt")
@@ -89,7 +89,8 @@ function(pixview_dos_program target header program)
   endif()
   add_dependencies(pixhdr_dos_configure ${arg_HEADER_TARGET})
   set(required OFF)
-  if(arg_REQUIRED OR PIXVIEW_DOS STREQUAL "ON")
+  string(TOUPPER "${PIXVIEW_DOS}" setting)
+  if(arg_REQUIRED OR setting STREQUAL "ON")
     set(required ON)
   endif()
   set_property(GLOBAL APPEND PROPERTY PIXHDR_DOS_PROGRAMS ${target})
@@ -116,6 +117,7 @@ function(_pixhdr_dos_write_settings)
   string(REPLACE ";" " " programs "${programs}")
   set(text "# What the project's build gives its DOS build (cmake/DosBuild.cmake).\n"
            "set(PIXHDR_WARNINGS_AS_ERRORS ${PIXHDR_WARNINGS_AS_ERRORS})\n"
+           "set(CMAKE_INSTALL_DATADIR [==[${CMAKE_INSTALL_DATADIR}]==])\n"
            "set(PIXVIEW_DOS_PROGRAMS ${programs})\n${settings}")
   string(CONCAT text ${text})
   set(old "")
