@@ -56,7 +56,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -S "${PROJECT_SOURCE_DIR}" -B "${dos_build}" -G "${CMAKE_GENERATOR}"
           "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/dos-toolchain.cmake"
           "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}" "-DCMAKE_C_COMPILER=${dos_c_compiler}"
-          "-DPIXHDR_DOS_SETTINGS=${dos_settings}"
+          "-DPIXHDR_DOS_SETTINGS=${dos_settings}" -DCMAKE_MESSAGE_LOG_LEVEL=NOTICE  # its warnings alone
   COMMENT "Configuring the DOS build"
   VERBATIM)
 add_custom_target(pixhdr_dos_configure DEPENDS "${dos_build}/CMakeCache.txt")
