@@ -17,7 +17,7 @@ set -eu
 
 script=$1
 shift
-eval "source=\${$#}"
+for source do :; done  # the last argument
 name=${source##*/}
 
 status=0
@@ -83,7 +83,7 @@ data_size() {
     bytes=0
     if "$compiler" "$@" -m32 -o "$object" >/dev/null 2>&1; then
         size -A -d "$object" > "$object.sizes"
-        while read -r section bytes_of_section rest_of_line; do
+        while read -r section bytes_of_section _; do
             case $section in
             .data | .data.* | .rodata | .rodata.* | .bss | .bss.*) bytes=$((bytes + bytes_of_section)) ;;
             esac

@@ -45,10 +45,19 @@ refuse() {
     exit 1
 }
 
+newline='
+'
+
 # A constant of the linker script: "NAME = value;".
 constant() {
-    value=$(sed -n "s/^$1 = \\([0-9A-Fa-fx]*\\);.*/\\1/p" "$script")
-    echo $((value))
+    while IFS= read -r line; do
+        case $line in
+        "$1 = "*)
+            line=${line#"$1 = "}
+            echo $((${line%%;*}))
+            return ;;
+        esac
+    done < "$script"
 }
 segment_size=$(constant SEGMENT_SIZE)
 data_top=$(constant DATA_TOP)
@@ -59,59 +68,89 @@ memory_limit=$(constant MEMORY_LIMIT)
 # that starts a line: the memory map, not the discarded input sections) or
 # "symbol <name>" gives a number; "pictures" lists each picture's "bytes name" (a picture
 # runs to the next symbol or the end of its input section; one with no global name is
-# named after its object file).
+# named after its object file). The map's fields are split at blanks, not expanded.
 from_map() {
     [ -f "$map" ] || return 0
-    awk -v what="$1" -v item="${2:-}" '
-        function number(text,    i, digit, value) {
-            text = tolower(text)
-            sub(/^0x/, "", text)
-            value = 0
-            for (i = 1; i <= length(text); ++i) {
-                digit = index("0123456789abcdef", substr(text, i, 1)) - 1
-                value = value * 16 + digit
-            }
-            return value
-        }
-        function close_section(    i, end) {
-            if (!in_section)
-                return
-            if (symbols == 0 || address[0] > section_start)
-                print (symbols ? address[0] : section_end) - section_start, "a picture in " section_file
-            for (i = 0; i < symbols; ++i) {
-                end = i + 1 < symbols ? address[i + 1] : section_end
-                print end - address[i], "the picture " symbol[i]
-            }
-            symbols = 0
-            in_section = 0
-        }
-        BEGIN { symbols = 0 }
-        what == "size" && index($0, item) == 1 && $1 == item && $2 ~ /^0x/ { print number($3); exit }
-        what == "symbol" && $1 ~ /^0x/ && $2 == item && $3 == "=" { print number($1); exit }
-        what != "pictures" { next }
-        /^\.pixels[ \t]/ { in_pixels = 1; next }
-        in_pixels && /^[^ \t]/ { close_section(); in_pixels = 0 }
-        !in_pixels { next }
+    set -f
+    case $1 in
+    size)
+        item=$2
+        while IFS= read -r line; do
+            case $line in
+            "$item "* | "$item	"*)
+                # shellcheck disable=SC2086
+                set -- $line
+                case ${2:-} in 0x*) echo $(($3)); break ;; esac ;;
+            esac
+        done < "$map" ;;
+    symbol)
+        item=$2
+        while IFS= read -r line; do
+            # shellcheck disable=SC2086
+            set -- $line
+            case ${1:-}:${2:-}:${3:-} in
+            0x*:"$item":=) echo $(($1)); break ;;
+            esac
+        done < "$map" ;;
+    pictures)
+        pictures_in_map ;;
+    esac
+    set +f
+}
+
+# The pictures of the map's .pixels output section, as from_map gives them.
+pictures_in_map() {
+    in_pixels=false in_section=false named=false symbols=""
+    while IFS= read -r line; do
+        case $line in
+        .pixels" "* | .pixels"	"*) in_pixels=true; continue ;;
+        " "* | "	"* | "") ;;
+        *) if [ "$in_pixels" = true ]; then close_section; in_pixels=false; fi ;;
+        esac
+        [ "$in_pixels" = true ] || continue
+        # shellcheck disable=SC2086
+        set -- $line
         # An input section: its name, then its address, size and file, on one line or two.
-        $1 == ".pixhdr.pixels" {
-            close_section()
-            if (NF == 1) { named = 1; next }
-            $1 = ""
-            $0 = $0
-            named = 1
-        }
-        named && $1 ~ /^0x/ && $2 ~ /^0x/ {
-            named = 0
-            section_start = number($1)
-            section_end = section_start + number($2)
-            section_file = $3
-            in_section = 1
-            next
-        }
+        if [ "${1:-}" = .pixhdr.pixels ]; then
+            close_section
+            named=true
+            shift
+            [ $# -gt 0 ] || continue
+        fi
+        case $named:${1:-}:${2:-} in
+        true:0x*:0x*)
+            named=false
+            section_start=$(($1))
+            section_end=$((section_start + $2))
+            section_file=${3:-}
+            in_section=true
+            continue ;;
+        esac
         # A global symbol in it: its address and name.
-        in_section && NF == 2 && $1 ~ /^0x/ { address[symbols] = number($1); symbol[symbols++] = $2 }
-        END { if (what == "pictures") close_section() }
-    ' "$map"
+        if [ "$in_section" = true ] && [ $# -eq 2 ]; then
+            case $1 in 0x*) symbols="$symbols$(($1)) $2$newline" ;; esac
+        fi
+    done < "$map"
+    close_section
+}
+
+close_section() {
+    [ "$in_section" = true ] || return 0
+    first=${symbols%% *}
+    if [ -z "$symbols" ]; then
+        echo "$((section_end - section_start)) a picture in $section_file"
+    elif [ "$first" -gt "$section_start" ]; then
+        echo "$((first - section_start)) a picture in $section_file"
+    fi
+    printf '%s' "$symbols" | {
+        previous="" previous_name=""
+        while read -r address symbol; do
+            [ -z "$previous" ] || echo "$((address - previous)) the picture $previous_name"
+            previous=$address previous_name=$symbol
+        done
+        [ -z "$previous" ] || echo "$((section_end - previous)) the picture $previous_name"
+    }
+    symbols="" in_section=false
 }
 
 picture_too_large() {
@@ -141,17 +180,47 @@ messages=$("$@" -nostdlib -static -no-pie \
     -Xlinker --undefined=_start "$library" -o "$temporary" 2>&1) || status=$?
 
 if [ "$status" -ne 0 ]; then
-    # ld: "... undefined reference to `printf'", once for every call.
-    missing=$(printf '%s\n' "$messages" | sed -n "s/.*undefined reference to \`\\(.*\\)'\$/\\1/p" |
-              awk '!seen[$0]++' | awk '{ names[NR] = $0 }
-                  END { if (NR == 0) exit
-                        for (i = 1; i <= NR; ++i) printf "%s%s", names[i], i == NR ? "" : i == NR - 1 ? " and " : ", "
-                        print NR == 1 ? " is" : " are" }')
-    if [ -n "$missing" ]; then
-        refuse "$missing not in the kit: a DOS program built with pixhdr has no C library (no printf, files or malloc)"
+    # ld: "... undefined reference to `printf'", once for every call, and "error: unplaced
+    # orphan section `.name' from `file.o'": the names each once, the first orphan.
+    names="" count=0 orphan=""
+    rest=$messages
+    while [ -n "$rest" ]; do
+        line=${rest%%"$newline"*}
+        if [ "$line" = "$rest" ]; then rest=""; else rest=${rest#*"$newline"}; fi
+        case $line in
+        *"undefined reference to \`"*"'")
+            missing=${line##*"undefined reference to \`"}
+            missing=${missing%"'"}
+            case $newline$names in
+            *"$newline$missing$newline"*) ;;
+            *) names="$names$missing$newline" count=$((count + 1)) ;;
+            esac ;;
+        *"unplaced orphan section \`"*"' from \`"*"'")
+            if [ -z "$orphan" ]; then
+                orphan=${line#*"unplaced orphan section \`"}
+                file=${orphan#*"' from \`"}
+                orphan="${orphan%%"' from \`"*} (in ${file%"'"})"
+            fi ;;
+        esac
+    done
+    if [ "$count" -gt 0 ]; then
+        # "a is", "a and b are", "a, b and c are".
+        list="" index=0
+        while [ -n "$names" ]; do
+            missing=${names%%"$newline"*}
+            names=${names#*"$newline"}
+            index=$((index + 1))
+            if [ "$index" -eq 1 ]; then
+                list=$missing
+            elif [ "$index" -eq "$count" ]; then
+                list="$list and $missing"
+            else
+                list="$list, $missing"
+            fi
+        done
+        if [ "$count" -eq 1 ]; then list="$list is"; else list="$list are"; fi
+        refuse "$list not in the kit: a DOS program built with pixhdr has no C library (no printf, files or malloc)"
     fi
-    # ld: "error: unplaced orphan section `.name' from `file.o'".
-    orphan=$(printf '%s\n' "$messages" | sed -n "s/.*unplaced orphan section \`\(.*\)' from \`\(.*\)'\$/\1 (in \2)/p" | head -n 1)
     if [ -n "$orphan" ]; then
         refuse "its section $orphan has no place in a DOS program: code goes to .text, constants and data to .rodata, .data and .bss, pictures' pixels to .pixhdr.pixels"
     fi
