@@ -65,7 +65,7 @@ constant() {
 # The bytes of data (.data, .rodata, .bss) of the source, compiled as 32-bit code, which
 # lays out the same data, to an object of its own.
 data_size() {
-    object=$(mktemp "${TMPDIR:-/tmp}/pixhdr-data.XXXXXX")
+    object=$(mktemp)
     compiler=$1
     shift
     for argument do
