@@ -16,11 +16,17 @@ pixhdr::Refusable<Settings> settings_of(const CommandLine& line)
     pixhdr::Refusable<std::vector<Colour>> palette = read_palette_file(*line.palette);
     if (!palette)
         return palette.refusal();
-    if (settings.transparent && palette->size() < 2)
+    return settings_with(line, std::move(*palette));
+}
+
+pixhdr::Refusable<Settings> settings_with(const CommandLine& line, std::vector<Colour> palette)
+{
+    Settings settings = line.settings;
+    if (settings.transparent && palette.size() < 2)
         return pixhdr::Refusal{pixhdr::ExitStatus::wrong_arguments,
                                "--transparent needs a palette of 2 colours or more: index 0 is kept for the "
                                "transparent pixels"};
-    settings.palette = std::move(*palette);
+    settings.palette = std::move(palette);
     return settings;
 }
 
