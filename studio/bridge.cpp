@@ -36,7 +36,10 @@ Stream reading(std::span<const std::uint8_t> bytes)
     return stream;
 }
 
-const pixhdr::Refusal no_memory{pixhdr::ExitStatus::cannot_convert, pixraw::out_of_memory};
+pixhdr::Refusal no_memory()
+{
+    return {pixhdr::ExitStatus::cannot_convert, pixraw::out_of_memory};
+}
 
 }  // namespace
 
@@ -46,7 +49,7 @@ pixhdr::Refusable<pixraw::Source> decode_picture(std::span<const std::uint8_t> f
         const Stream in = reading(file);
         return pixraw::import_picture(in.get(), name);
     } catch (const std::bad_alloc&) {
-        return no_memory;
+        return no_memory();
     }
 }
 
@@ -55,7 +58,7 @@ pixhdr::Refusable<pixraw::Source> read_picture(const std::string& path)
     try {
         return pixraw::read_picture_file(path);
     } catch (const std::bad_alloc&) {
-        return no_memory;
+        return no_memory();
     }
 }
 
@@ -81,7 +84,7 @@ pixhdr::Refusable<Options> read_options(const std::vector<std::string>& argument
                 const Stream in = reading(palette->bytes);
                 return pixraw::read_palette(in.get(), palette->name);
             } catch (const std::bad_alloc&) {
-                return no_memory;
+                return no_memory();
             }
         }();
         if (!colours)
@@ -98,7 +101,7 @@ pixhdr::Refusable<pixraw::Source> scaled(const pixraw::Source& source, const Opt
     try {
         return pixraw::scale_source(source, options.line.scaling, name);
     } catch (const std::bad_alloc&) {
-        return no_memory;
+        return no_memory();
     }
 }
 
@@ -108,9 +111,10 @@ pixhdr::Refusable<pixraw::Picture> reduced(const pixraw::Source& scaled, const O
         pixhdr::Refusable<std::vector<pixraw::Picture>> pictures = pixraw::reduce({scaled}, options.settings);
         if (!pictures)
             return pictures.refusal();
-        return std::move(pictures->front());
+        pixraw::Picture picture = std::move(pictures->front());
+        return picture;
     } catch (const std::bad_alloc&) {
-        return no_memory;
+        return no_memory();
     }
 }
 
@@ -143,7 +147,7 @@ std::string header_file(const pixraw::Picture& picture)
     const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
     if (!written || !closed)
         throw std::bad_alloc();  // memory is all that a stream in memory can run out of
-    return std::string(text, size);
+    return {text, size};
 }
 
 std::string palette_file(const pixraw::Picture& picture, const std::string& name)

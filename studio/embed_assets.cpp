@@ -14,7 +14,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 4 || argc % 2 != 0) {
-        std::fputs("usage: embed_assets <output.cpp> <path> <file> [<path> <file> ...]\n", stderr);
+        static_cast<void>(std::fputs("usage: embed_assets <output.cpp> <path> <file> [<path> <file> ...]\n", stderr));
         return 1;
     }
     std::ostringstream text;
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         std::ifstream in(argv[i + 1], std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
-            std::fprintf(stderr, "embed_assets: cannot read %s\n", argv[i + 1]);
+            static_cast<void>(std::fprintf(stderr, "embed_assets: cannot read %s\n", argv[i + 1]));
             return 1;
         }
         text << "const char file" << i / 2 << "[] = {";
@@ -45,12 +45,12 @@ int main(int argc, char** argv)
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text.str();
         if (!out.flush()) {
-            std::fprintf(stderr, "embed_assets: cannot write %s\n", temporary.c_str());
+            static_cast<void>(std::fprintf(stderr, "embed_assets: cannot write %s\n", temporary.c_str()));
             return 1;
         }
     }
     if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-        std::fprintf(stderr, "embed_assets: cannot write %s\n", output.c_str());
+        static_cast<void>(std::fprintf(stderr, "embed_assets: cannot write %s\n", output.c_str()));
         return 1;
     }
     return 0;

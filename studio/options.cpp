@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -41,12 +42,9 @@ void each_given(const Fields& fields, Take take)
 
 bool plain(const std::string& word, const char* also)
 {
-    if (word.empty())
-        return false;
-    for (const char c : word)
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && std::string_view(also).find(c) == std::string_view::npos)
-            return false;
-    return true;
+    return !word.empty() && std::ranges::all_of(word, [also](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::string_view(also).find(c) != std::string_view::npos;
+    });
 }
 
 // An argument as CMake reads it back: quoted where it holds what CMake would split or expand.

@@ -13,7 +13,13 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +63,70 @@ bool loopback(const std::string& address)
     return address == "::1";
 }
 
+// cpp-httplib binds with SO_REUSEPORT, which lets a second server share a port that another
+// listens on and take half of its requests: a port that a server listens on is refused first.
+bool port_in_use(const std::string& address, int port)
+{
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);   // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<std::uint16_t>(port));
+        size = sizeof *v4;
+    } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+        size = sizeof *v6;
+    } else {
+        return false;
+    }
+    const int probe = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const int yes = 1;
+    static_cast<void>(setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes));
+    auto* address_of = reinterpret_cast<sockaddr*>(&storage);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API
+    const bool bound = bind(probe, address_of, size) == 0 || errno != EADDRINUSE;
+    close(probe);
+    if (bound)
+        return false;
+    // The address is this machine's, and a socket has the port: one that a server listens
+    // on, or one of the connections that a server just ended left closing, which does not
+    // keep the port. Only a server answers.
+    if (v4->sin_family == AF_INET && v4->sin_addr.s_addr == htonl(INADDR_ANY))
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (v6->sin6_family == AF_INET6 && IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr))
+        v6->sin6_addr = in6addr_loopback;
+    const int client = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0)
+        return false;
+    const bool answered = connect(client, address_of, size) == 0;
+    close(client);
+    return answered;
+}
+
+// --port or --listen and its value into `arguments`, or the line that refuses them.
+std::string take(const std::string& option, const std::string& value,  // NOLINT(bugprone-easily-swappable-parameters): an option and its value
+                 Arguments& arguments)
+{
+    if (option == "--port") {
+        const auto port = port_number(value);
+        if (!port)
+            return "--port takes a number from 0 to 65535 (0 chooses a free port), not " + value;
+        arguments.port = *port;
+        return {};
+    }
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, value.c_str(), &v4) != 1 && inet_pton(AF_INET6, value.c_str(), &v6) != 1)
+        return "--listen takes an IP address of this machine, such as 127.0.0.1, not " + value;
+    arguments.address = value;
+    arguments.address_given = true;
+    return {};
+}
+
 // The arguments, or the line that refuses them.
 std::string parse(int argc, char** argv, Arguments& arguments)
 {
@@ -87,19 +157,8 @@ std::string parse(int argc, char** argv, Arguments& arguments)
                 return argument + " needs a value: see pixstudio(1)";
             value = argv[++i];
         }
-        if (argument == "--port") {
-            const auto port = port_number(*value);
-            if (!port)
-                return "--port takes a number from 0 to 65535 (0 chooses a free port), not " + *value;
-            arguments.port = *port;
-        } else {
-            in_addr v4{};
-            in6_addr v6{};
-            if (inet_pton(AF_INET, value->c_str(), &v4) != 1 && inet_pton(AF_INET6, value->c_str(), &v6) != 1)
-                return "--listen takes an IP address of this machine, such as 127.0.0.1, not " + *value;
-            arguments.address = *value;
-            arguments.address_given = true;
-        }
+        if (std::string refusal = take(argument, *value, arguments); !refusal.empty())
+            return refusal;
     }
     return {};
 }
@@ -134,12 +193,13 @@ int main(int argc, char** argv)
         sigaddset(&ending, signal);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     // A browser that goes away in the middle of an answer must not end the server.
-    std::signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 
     httplib::Server server;
     studio::serve(server, arguments.pictures);
+    const bool free = arguments.port == 0 || !port_in_use(arguments.address, arguments.port);
     const int port = arguments.port == 0 ? server.bind_to_any_port(arguments.address)
-                                         : (server.bind_to_port(arguments.address, arguments.port) ? arguments.port : -1);
+                                         : (free && server.bind_to_port(arguments.address, arguments.port) ? arguments.port : -1);
     const std::string host = arguments.address.find(':') != std::string::npos ? "[" + arguments.address + "]"
                                                                                 : arguments.address;
     if (port <= 0)
@@ -157,8 +217,8 @@ int main(int argc, char** argv)
     sigwait(&ending, &signal);
     server.stop();
     listening.detach();  // answers under way go with the process
-    std::signal(signal, SIG_DFL);
+    static_cast<void>(std::signal(signal, SIG_DFL));
     pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
-    std::raise(signal);
+    static_cast<void>(std::raise(signal));
     return 128 + signal;
 }

@@ -61,7 +61,7 @@ public:
         }
     }
 
-    const std::vector<std::string>& named() const { return named_; }
+    [[nodiscard]] const std::vector<std::string>& named() const { return named_; }
 
     std::shared_ptr<Held> picture(const std::string& id)
     {
@@ -80,7 +80,7 @@ public:
     std::string add(std::shared_ptr<Held> held)
     {
         const std::lock_guard lock(mutex_);
-        const std::string id = new_id();
+        std::string id = new_id();
         pictures_[id] = std::move(held);
         keep(id, uploads_, [this](const std::string& old) { pictures_.erase(old); });
         return id;
@@ -89,7 +89,7 @@ public:
     std::string add(std::shared_ptr<const PaletteFile> palette)
     {
         const std::lock_guard lock(mutex_);
-        const std::string id = new_id();
+        std::string id = new_id();
         palettes_[id] = std::move(palette);
         keep(id, palette_uploads_, [this](const std::string& old) { palettes_.erase(old); });
         return id;
@@ -189,9 +189,9 @@ std::string label(const std::string& given, const char* otherwise)
 Fields fields_of(const httplib::Request& request)
 {
     return [&request](const std::string& field) -> std::optional<std::string> {
-        if (!request.has_param(field.c_str()))
+        if (!request.has_param(field))
             return std::nullopt;
-        return request.get_param_value(field.c_str());
+        return request.get_param_value(field);
     };
 }
 
@@ -317,15 +317,15 @@ private:
         if (request.has_param("palette_id"))
             palette = store_.palette(request.get_param_value("palette_id"));
         const std::vector<std::string> arguments = pixraw_arguments(fields_of(request));
-        pixhdr::Refusable<Options> options = read_options(arguments, palette.get());
-        if (!options)
-            return options.refusal();
+        pixhdr::Refusable<Options> read = read_options(arguments, palette.get());
+        if (!read)
+            return read.refusal();
 
         std::string key;
         for (const std::string& argument : arguments)
             key += argument + '\n';
         key += palette ? request.get_param_value("palette_id") : std::string();
-        const std::string scaling = scaling_key(options->line.scaling);
+        const std::string scaling = scaling_key(read->line.scaling);
         std::shared_ptr<const pixraw::Source> scaled_source;
         {
             const std::lock_guard lock(held.mutex);
@@ -335,15 +335,15 @@ private:
                 scaled_source = held.scaled;
         }
         if (!scaled_source) {
-            pixhdr::Refusable<pixraw::Source> made = scaled(**source, *options, held.name);
+            pixhdr::Refusable<pixraw::Source> made = scaled(**source, *read, held.name);
             if (!made)
                 return made.refusal();
             scaled_source = std::make_shared<const pixraw::Source>(std::move(*made));
         }
-        pixhdr::Refusable<pixraw::Picture> picture = reduced(*scaled_source, *options);
+        pixhdr::Refusable<pixraw::Picture> picture = reduced(*scaled_source, *read);
         if (!picture)
             return picture.refusal();
-        auto result = std::make_shared<const Result>(Result{std::move(*options), scaled_source, std::move(*picture)});
+        auto result = std::make_shared<const Result>(Result{std::move(*read), scaled_source, std::move(*picture)});
         const std::lock_guard lock(held.mutex);
         held.key = key;
         held.result = result;
@@ -376,7 +376,7 @@ private:
         const std::string target = request.has_param("target") ? request.get_param_value("target") : "game";
         response.set_content(
             "{\"width\":" + std::to_string(picture.width) + ",\"height\":" + std::to_string(picture.height) +
-                ",\"dac\":[" + dac + "],\"pixels\":\"" + base64(picture.pixels) + "\",\"command\":" +
+                ",\"dac\":[" + dac + R"(],"pixels":")" + base64(picture.pixels) + R"(","command":)" +
                 json_string(command_line(held.name, fields)) + ",\"cmake\":" +
                 json_string(cmake_line(target.empty() ? "game" : target, held.name, fields)) + "}",
             "application/json");

@@ -44,7 +44,11 @@ function say(line) {
   $('message').textContent = line;
 }
 
-function finished() {
+// Tells (in the body's data-updates and data-busy) that the latest change is shown: the
+// tests wait for it.
+function finished(generation = state.generation) {
+  if (generation !== state.generation) return;
+  document.body.dataset.busy = 'no';
   document.body.dataset.updates = String(Number(document.body.dataset.updates || 0) + 1);
 }
 
@@ -193,11 +197,13 @@ async function update() {
   if (state.controller) state.controller.abort();
   const controller = new AbortController();
   state.controller = controller;
+  const generation = ++state.generation;
+  document.body.dataset.busy = 'yes';
   const query = fields();
   try {
     const result = await answer(await fetch(`/convert?${query}`, {signal: controller.signal}));
     if (result === null) {
-      finished();
+      finished(generation);
       return;
     }
     say('');
@@ -206,14 +212,14 @@ async function update() {
     $('command-line').textContent = result.command;
     setDownloads(query);
     state.preview = result;
-    finished();
     const figures = await answer(await fetch(`/figures?${query}`, {signal: controller.signal}));
     if (figures !== null) showFigures(result, figures);
     await showOriginal(query, controller.signal);
+    finished(generation);
   } catch (error) {
     if (error.name !== 'AbortError') {
       say(`pixstudio: the server cannot be reached (${error.message})`);
-      finished();
+      finished(generation);
     }
   }
 }
