@@ -90,11 +90,11 @@ std::string command_line(const std::string& picture, const Fields& fields)
 {
     std::string line = "pixraw";
     for (const std::string& argument : pixraw_arguments(fields))
-        line += " " + shell_word(argument);
+        line += joined({" ", shell_word(argument)});
     const std::string output = std::filesystem::path(picture).filename().replace_extension(".raw").string();
     // A name that starts with '-' would read as an option.
     const auto name = [](const std::string& path) { return shell_word(path.starts_with('-') ? "./" + path : path); };
-    return line + " " + name(picture) + " " + name(output);
+    return joined({line, " ", name(picture), " ", name(output)});
 }
 
 std::string picture_name(const std::string& picture)
@@ -110,12 +110,12 @@ std::string picture_name(const std::string& picture)
 
 std::string cmake_line(const std::string& target, const std::string& picture, const Fields& fields)
 {
-    std::string line = "pixhdr_add_picture(" + cmake_word(target) + " " + cmake_word(picture) + " NAME " +
-                       picture_name(picture);
+    std::string line = joined({"pixhdr_add_picture(", cmake_word(target), " ", cmake_word(picture), " NAME ",
+                               picture_name(picture)});
     each_given(fields, [&](const Option& option, const std::string& value) {
-        line += " " + std::string(option.keyword);
+        line += joined({" ", option.keyword});
         if (option.takes_value)
-            line += " " + cmake_word(value);
+            line += joined({" ", cmake_word(value)});
     });
     return line + ")";
 }

@@ -127,6 +127,10 @@ private:
     std::random_device random_;
 };
 
+// With its charset named, JSON is not what cpp-httplib compresses: brotli on a preview's
+// answer took longer than the conversion itself.
+constexpr const char* json_type = "application/json; charset=utf-8";
+
 std::string json_string(std::string_view text)
 {
     std::string out = "\"";
@@ -148,23 +152,6 @@ std::string json_string(std::string_view text)
     return out + "\"";
 }
 
-std::string base64(std::span<const std::uint8_t> bytes)
-{
-    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t left = bytes.size() - i;
-        const unsigned word = unsigned{bytes[i]} << 16 | (left > 1 ? unsigned{bytes[i + 1]} << 8 : 0U) |
-                              (left > 2 ? unsigned{bytes[i + 2]} : 0U);
-        out += digits[word >> 18 & 63];
-        out += digits[word >> 12 & 63];
-        out += left > 1 ? digits[word >> 6 & 63] : '=';
-        out += left > 2 ? digits[word & 63] : '=';
-    }
-    return out;
-}
-
 std::string number(double value)
 {
     char text[32];
@@ -175,7 +162,7 @@ std::string number(double value)
 void refuse(httplib::Response& response, int status, const std::string& line)
 {
     response.status = status;
-    response.set_content("{\"message\":" + json_string(line) + "}", "application/json");
+    response.set_content(joined({R"({"message":)", json_string(line), "}"}), json_type);
 }
 
 // A name from the page, as a label only: its last part, never a path to open.
@@ -254,11 +241,11 @@ private:
         std::string list = "[";
         for (const std::string& id : store_.named()) {
             const auto held = store_.picture(id);
-            list += (list.size() > 1 ? "," : "") + std::string("{\"id\":") + json_string(id) +
-                    ",\"name\":" + json_string(held->name) + "}";
+            list += joined({list.size() > 1 ? "," : "", R"({"id":)", json_string(id), R"(,"name":)",
+                            json_string(held->name), "}"});
         }
-        response.set_content("{\"limit\":" + std::to_string(most_upload_bytes) + ",\"pictures\":" + list + "]}",
-                             "application/json");
+        response.set_content(joined({R"({"limit":)", std::to_string(most_upload_bytes), R"(,"pictures":)", list, "]}"}),
+                             json_type);
     }
 
     void upload_picture(const httplib::Request& request, httplib::Response& response)
@@ -275,9 +262,9 @@ private:
         held->source = std::make_shared<const pixraw::Source>(std::move(*source));
         const std::string name = held->name;
         const std::string id = store_.add(std::move(held));
-        response.set_content("{\"id\":" + json_string(id) + ",\"name\":" + json_string(name) +
-                                 ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}",
-                             "application/json");
+        response.set_content(joined({R"({"id":)", json_string(id), R"(,"name":)", json_string(name), R"(,"width":)",
+                                     std::to_string(width), R"(,"height":)", std::to_string(height), "}"}),
+                             json_type);
     }
 
     void upload_palette(const httplib::Request& request, httplib::Response& response)
@@ -287,7 +274,8 @@ private:
         palette->bytes.assign(request.body.begin(), request.body.end());
         const std::string name = palette->name;
         const std::string id = store_.add(std::shared_ptr<const PaletteFile>(std::move(palette)));
-        response.set_content("{\"id\":" + json_string(id) + ",\"name\":" + json_string(name) + "}", "application/json");
+        response.set_content(joined({R"({"id":)", json_string(id), R"(,"name":)", json_string(name), "}"}),
+                             json_type);
     }
 
     // The picture's source, read now where it is a command line's that has not been.
@@ -371,15 +359,22 @@ private:
         std::string dac;
         for (const pixraw::Colour& colour : picture.palette)
             for (const std::uint8_t channel : colour)
-                dac += (dac.empty() ? "" : ",") + std::to_string(vga_dac(channel));
+                dac += joined({dac.empty() ? "" : ",", std::to_string(vga_dac(channel))});
         const Fields fields = fields_of(request);
         const std::string target = request.has_param("target") ? request.get_param_value("target") : "game";
-        response.set_content(
-            "{\"width\":" + std::to_string(picture.width) + ",\"height\":" + std::to_string(picture.height) +
-                ",\"dac\":[" + dac + R"(],"pixels":")" + base64(picture.pixels) + R"(","command":)" +
-                json_string(command_line(held.name, fields)) + ",\"cmake\":" +
-                json_string(cmake_line(target.empty() ? "game" : target, held.name, fields)) + "}",
-            "application/json");
+        // The JSON's length in four bytes (most significant first), the JSON, then the pixels'
+        // indices as they are: the page reads them with no decoding.
+        const std::string json =
+            joined({R"({"width":)", std::to_string(picture.width), R"(,"height":)", std::to_string(picture.height),
+                    R"(,"dac":[)", dac, R"(],"command":)", json_string(command_line(held.name, fields)), R"(,"cmake":)",
+                    json_string(cmake_line(target.empty() ? "game" : target, held.name, fields)), "}"});
+        std::string body;
+        body.reserve(4 + json.size() + picture.pixels.size());
+        for (const int shift : {24, 16, 8, 0})
+            body += static_cast<char>(json.size() >> shift & 0xff);
+        body += json;
+        body.append(reinterpret_cast<const char*>(picture.pixels.data()), picture.pixels.size());  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes as bytes
+        response.set_content(body, "application/octet-stream");
     }
 
     static int vga_dac(std::uint8_t byte) { return byte >> 2; }
@@ -389,13 +384,13 @@ private:
         const Figures figures = figures_of(*result.scaled, result.picture, result.options.settings);
         std::string uses;
         for (const std::size_t count : figures.uses)
-            uses += (uses.empty() ? "" : ",") + std::to_string(count);
-        response.set_content("{\"colours_used\":" + std::to_string(figures.colours_used) + ",\"uses\":[" + uses +
-                                 "],\"psnr\":" + (figures.psnr ? number(*figures.psnr) : std::string("null")) +
-                                 ",\"delta_e\":" + number(figures.mean_delta_e) +
-                                 ",\"compared\":" + std::to_string(figures.compared) +
-                                 ",\"program_bytes\":" + std::to_string(figures.program_bytes) + "}",
-                             "application/json");
+            uses += joined({uses.empty() ? "" : ",", std::to_string(count)});
+        response.set_content(joined({R"({"colours_used":)", std::to_string(figures.colours_used), R"(,"uses":[)", uses,
+                                     R"(],"psnr":)", figures.psnr ? number(*figures.psnr) : std::string("null"),
+                                     R"(,"delta_e":)", number(figures.mean_delta_e), R"(,"compared":)",
+                                     std::to_string(figures.compared), R"(,"program_bytes":)",
+                                     std::to_string(figures.program_bytes), "}"}),
+                             json_type);
     }
 
     // The picture that was reduced, as RGBA bytes, its size in two headers.
@@ -420,10 +415,10 @@ private:
             response.set_content(reinterpret_cast<const char*>(bytes.data()), bytes.size(), "application/octet-stream");  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): bytes as bytes
         } else if (kind == "header") {
             name = stem + ".h";
-            response.set_content(header_file(result.picture), "text/plain; charset=utf-8");
+            response.set_content(header_file(result.picture), "application/octet-stream");
         } else {
             name = stem + (request.get_param_value("format") == "gpl" ? ".gpl" : ".pal");
-            response.set_content(palette_file(result.picture, name), "text/plain; charset=utf-8");
+            response.set_content(palette_file(result.picture, name), "application/octet-stream");
         }
         std::string quoted;
         for (const char c : name)
@@ -474,11 +469,14 @@ void serve(httplib::Server& server, const std::vector<std::string>& pictures)
                              "text/plain; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     });
+    // An answer goes out as soon as it is written: with Nagle's algorithm, the body would
+    // wait for the acknowledgement of the headers (40 ms on a kept-alive connection).
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(most_upload_bytes);
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 413)
-            refuse(response, 413, "pixstudio: the file is larger than the " + std::to_string(most_upload_bytes >> 20) +
-                                      " MiB that an upload may have");
+            refuse(response, 413, joined({"pixstudio: the file is larger than the ", std::to_string(most_upload_bytes >> 20),
+                                          " MiB that an upload may have"}));
         else if (response.body.empty())
             response.set_content("pixstudio: no such page\n", "text/plain; charset=utf-8");
     });

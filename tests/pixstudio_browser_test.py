@@ -203,7 +203,8 @@ def case_cmake_line_builds_the_same_picture(args):
             check(result.returncode == 0, "%s failed:\n%s%s" % (" ".join(command), result.stdout, result.stderr))
         built = subprocess.run([os.path.join(build, "game")], capture_output=True, timeout=30).stdout
         check(built == shown, "the built picture (%d bytes) is not the preview (%d bytes)" % (len(built), len(shown)))
-        check(len(shown) == 30 * 25 * 4, "the preview is %d bytes, not 30 x 25 pixels" % len(shown))
+        # 60 x 40 square pixels fitted into 30 x 30 of the screen's tall ones: 30 x 17.
+        check(len(shown) == 30 * 17 * 4, "the preview is %d bytes, not 30 x 17 pixels" % len(shown))
 
 
 def skimage_photo():

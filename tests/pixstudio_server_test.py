@@ -57,6 +57,12 @@ def upload(url, name, data):
     return status, json.loads(body)
 
 
+def preview(body):
+    """The answer to /convert: (its JSON, the pixels' indices)."""
+    length = struct.unpack(">I", body[:4])[0]
+    return json.loads(body[4:4 + length]), body[4 + length:]
+
+
 def png_bytes(width, height, pixel, scratch, name="p.png"):
     path = os.path.join(scratch, name)
     write_png(path, width, height, pixel)
@@ -156,15 +162,21 @@ def case_two_clients_at_once(args):
         problems = []
 
         def tab(name, size):
-            for n in range(12):
-                colours = 2 + n % 5
-                status, _, body = request(url, "GET", "/convert?picture=%s&colors=%d" % (ids[name], colours))
-                answer = json.loads(body)
-                if status != 200 or (answer["width"], answer["height"]) != size:
-                    problems.append("%s: %d %r" % (name, status, str(answer)[:100]))
-                    return
-                if first.setdefault((name, colours), answer["pixels"]) != answer["pixels"]:
-                    problems.append("%s at %d colours changed between answers" % (name, colours))
+            try:
+                for n in range(12):
+                    colours = 2 + n % 5
+                    status, _, body = request(url, "GET", "/convert?picture=%s&colors=%d" % (ids[name], colours))
+                    if status != 200:
+                        problems.append("%s: %d %r" % (name, status, body[:100]))
+                        return
+                    answer, pixels = preview(body)
+                    if (answer["width"], answer["height"]) != size or len(pixels) != size[0] * size[1]:
+                        problems.append("%s: %r, %d pixels" % (name, answer, len(pixels)))
+                        return
+                    if first.setdefault((name, colours), pixels) != pixels:
+                        problems.append("%s at %d colours changed between answers" % (name, colours))
+            except Exception as error:  # a thread's failure is the test's
+                problems.append("%s: %r" % (name, error))
 
         threads = [threading.Thread(target=tab, args=("wide", (64, 20))),
                    threading.Thread(target=tab, args=("tall", (18, 50)))]

@@ -76,27 +76,32 @@ function place(canvas, width, height) {
   return {z, tall};
 }
 
+// The answer to /convert: the JSON's length in four bytes, the JSON, then an index a pixel.
+async function preview(response) {
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  const length = new DataView(bytes.buffer).getUint32(0);
+  const result = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+  result.indices = bytes.subarray(4 + length);
+  return result;
+}
+
 function drawPreview(result) {
   const canvas = $('preview');
   canvas.width = result.width;
   canvas.height = result.height;
   const image = new ImageData(result.width, result.height);
-  const indices = Uint8Array.from(atob(result.pixels), (c) => c.charCodeAt(0));
-  const rgba = new Uint8ClampedArray(result.dac.length / 3 * 4);
+  // Each entry as the four bytes of an RGBA pixel, opaque, in one word.
+  const colours = new Uint32Array(256);
+  const entry = new Uint8ClampedArray(colours.buffer);
   for (let i = 0; i < result.dac.length / 3; ++i) {
-    rgba[i * 4] = widened(result.dac[i * 3]);
-    rgba[i * 4 + 1] = widened(result.dac[i * 3 + 1]);
-    rgba[i * 4 + 2] = widened(result.dac[i * 3 + 2]);
-    rgba[i * 4 + 3] = 255;
+    entry[i * 4] = widened(result.dac[i * 3]);
+    entry[i * 4 + 1] = widened(result.dac[i * 3 + 1]);
+    entry[i * 4 + 2] = widened(result.dac[i * 3 + 2]);
+    entry[i * 4 + 3] = 255;
   }
-  const data = image.data;
-  for (let p = 0; p < indices.length; ++p) {
-    const i = indices[p] * 4;
-    data[p * 4] = rgba[i];
-    data[p * 4 + 1] = rgba[i + 1];
-    data[p * 4 + 2] = rgba[i + 2];
-    data[p * 4 + 3] = 255;
-  }
+  const pixels = new Uint32Array(image.data.buffer);
+  const indices = result.indices;
+  for (let p = 0; p < indices.length; ++p) pixels[p] = colours[indices[p]];
   canvas.getContext('2d').putImageData(image, 0, 0);
   const shape = place(canvas, result.width, result.height);
   drawGrid(result, shape);
@@ -201,13 +206,15 @@ async function update() {
   document.body.dataset.busy = 'yes';
   const query = fields();
   try {
-    const result = await answer(await fetch(`/convert?${query}`, {signal: controller.signal}));
+    const response = await fetch(`/convert?${query}`, {signal: controller.signal});
+    const result = response.ok ? await preview(response) : await answer(response);
     if (result === null) {
       finished(generation);
       return;
     }
     say('');
     drawPreview(result);
+    document.body.dataset.drawn = String(generation);  // for the benchmark
     $('cmake-line').textContent = result.cmake;
     $('command-line').textContent = result.command;
     setDownloads(query);
