@@ -215,19 +215,22 @@ def skimage_photo():
 
 
 def case_screenshot(args):
-    """The page as the README shows it: a photo fitted to the screen at 16 colours."""
+    """The page as the README shows it: a photo fitted to the screen at 16 colours, named
+    as a user names it where it lies."""
     check(args.screenshot is not None, "--screenshot OUT.png is needed")
     with tempfile.TemporaryDirectory() as scratch:
         photo = args.photo or skimage_photo()
-        if photo is None or not os.path.exists(photo):
-            photo = os.path.join(scratch, "disc.png")
-            test_png(photo, 240, 150)
-        with studio(args.pixstudio, [photo]) as (_, url), chromium(1400, 1000) as driver:
+        if photo is not None and os.path.exists(photo):
+            shutil.copy(photo, os.path.join(scratch, os.path.basename(photo)))
+        else:
+            test_png(os.path.join(scratch, "disc.png"), 240, 150)
+        named = os.path.basename(photo) if photo and os.path.exists(photo) else "disc.png"
+        # Wide enough for both pictures at twice their size.
+        with studio(args.pixstudio, [named], cwd=scratch) as (_, url), chromium(1720, 1100) as driver:
             driver.get(url)
             wait_for_update(driver, 0)
             change(driver, lambda: set_text(driver, "colors", "16"))
             change(driver, lambda: driver.find_element("id", "shape").send_keys("fit"))
-            change(driver, lambda: driver.find_element("id", "frames").send_keys("80x89"))
             driver.execute_script("return new Promise((done) => setTimeout(done, 300))")  # the figures
             check(message(driver) == "", "#message %r" % message(driver))
             driver.save_screenshot(args.screenshot)
