@@ -24,14 +24,15 @@ namespace studio {
 
 namespace {
 
-// A picture as pixstudio holds it: decoded once, converted as often as the page asks. A
-// picture named on the command line is read when the page first asks for it.
+// One conversion: the options read, the source as they scale it, and pixraw's picture.
 struct Result {
     Options options;
     std::shared_ptr<const pixraw::Source> scaled;
     pixraw::Picture picture;
 };
 
+// A picture as pixstudio holds it: decoded once, converted as often as the page asks. A
+// picture named on the command line is read when the page first asks for it.
 struct Held {
     std::string name;  // as the command line or the page named it
     std::string path;  // a command line's picture, read when first wanted; empty for an upload
