@@ -62,6 +62,26 @@ pixhdr::Refusable<pixraw::Source> read_picture(const std::string& path)
     }
 }
 
+namespace {
+
+// The palette that --palette names: vga, or the file the page sent by that name. No name
+// reaches the file system.
+pixhdr::Refusable<std::vector<pixraw::Colour>> palette_named(const std::string& name, const PaletteFile* sent)
+{
+    if (name == "vga")
+        return pixraw::read_palette_file(name);
+    if (sent == nullptr || sent->name != name)
+        return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot open " + name + ": pick the palette file again"};
+    try {
+        const Stream in = reading(sent->bytes);
+        return pixraw::read_palette(in.get(), sent->name);
+    } catch (const std::bad_alloc&) {
+        return no_memory();
+    }
+}
+
+}  // namespace
+
 pixhdr::Refusable<Options> read_options(const std::vector<std::string>& arguments, const PaletteFile* palette)
 {
     pixhdr::Refusable<pixraw::CommandLine> line = pixraw::parse_options(arguments, "pixraw(1)");
@@ -72,21 +92,9 @@ pixhdr::Refusable<Options> read_options(const std::vector<std::string>& argument
                                                                        ": see pixraw(1)"};
     if (line->save_palette || line->help)
         return pixhdr::Refusal{pixhdr::ExitStatus::wrong_arguments, "pixstudio offers the palette as a download"};
-    pixhdr::Refusable<pixraw::Settings> settings = pixraw::Settings{};
-    if (!line->palette || *line->palette == "vga") {
-        settings = pixraw::settings_of(*line);
-    } else if (palette == nullptr || palette->name != *line->palette) {
-        return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot open " + *line->palette +
-                                                                    ": pick the palette file again"};
-    } else {
-        pixhdr::Refusable<std::vector<pixraw::Colour>> colours = [&]() -> pixhdr::Refusable<std::vector<pixraw::Colour>> {
-            try {
-                const Stream in = reading(palette->bytes);
-                return pixraw::read_palette(in.get(), palette->name);
-            } catch (const std::bad_alloc&) {
-                return no_memory();
-            }
-        }();
+    pixhdr::Refusable<pixraw::Settings> settings = line->settings;
+    if (line->palette) {
+        pixhdr::Refusable<std::vector<pixraw::Colour>> colours = palette_named(*line->palette, palette);
         if (!colours)
             return colours.refusal();
         settings = pixraw::settings_with(*line, std::move(*colours));
