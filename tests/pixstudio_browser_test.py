@@ -117,6 +117,34 @@ def case_preview_and_downloads_are_pixraws(args):
                   "bytes in a DOS program: %r" % driver.find_element("id", "program-bytes").text)
 
 
+def case_palette_file_from_the_page(args):
+    """A palette file picked in the page: the preview is pixraw's with --palette that file,
+    and the lines name it."""
+    with tempfile.TemporaryDirectory() as scratch:
+        png = os.path.join(scratch, "disc.png")
+        test_png(png)
+        gpl = os.path.join(scratch, "four.gpl")
+        with open(gpl, "w") as out:
+            out.write("GIMP Palette\nName: four\n#\n  0   0   0\tblack\n230 200  40\tyellow\n"
+                      " 40  90 200\tblue\n250 250 250\twhite\n")
+        _, raw_path = pixraw_output(args, ["--palette", gpl], png, scratch)
+        with studio(args.pixstudio) as (_, url), chromium() as driver:
+            driver.get(url)
+            pick(driver, png)
+            change(driver, lambda: driver.find_element("id", "palette").send_keys("a palette file"))
+            check(driver.find_element("id", "colors").get_attribute("disabled") is not None,
+                  "the colours can still be set beside a palette")
+            change(driver, lambda: driver.find_element("id", "palette-file").send_keys(gpl))
+            check(message(driver) == "", "#message %r" % message(driver))
+            width, height, shown = canvas_pixels(driver, "preview")
+            check(rgba_of_raw(read_raw(raw_path)) == (width, height, shown), "the preview is not pixraw's")
+            check(driver.find_element("id", "command-line").text == "pixraw --palette four.gpl disc.png disc.raw",
+                  "command line %r" % driver.find_element("id", "command-line").text)
+            check(driver.find_element("id", "cmake-line").text ==
+                  "pixhdr_add_picture(game disc.png NAME disc PALETTE four.gpl)",
+                  "CMake line %r" % driver.find_element("id", "cmake-line").text)
+
+
 def case_refusal_then_next_picture(args):
     """A damaged picture: pixraw's own line in #message, the server goes on, and the next
     good picture is shown with no message."""
@@ -238,6 +266,7 @@ def case_screenshot(args):
 
 CASES = {
     "preview_and_downloads_are_pixraws": case_preview_and_downloads_are_pixraws,
+    "palette_file_from_the_page": case_palette_file_from_the_page,
     "refusal_then_next_picture": case_refusal_then_next_picture,
     "cmake_line_builds_the_same_picture": case_cmake_line_builds_the_same_picture,
     "screenshot": case_screenshot,
