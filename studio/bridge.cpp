@@ -1,9 +1,9 @@
 #include "bridge.h"
 
 #include "conversion.h"  // pixhdr's, from the converter's library
+#include "files.h"
 #include "header_writer.h"
 #include "image_import.h"
-#include "inputs.h"
 #include "palette_file.h"
 #include "palette_writer.h"
 #include "resample.h"
@@ -56,7 +56,10 @@ pixhdr::Refusable<pixraw::Source> decode_picture(std::span<const std::uint8_t> f
 pixhdr::Refusable<pixraw::Source> read_picture(const std::string& path)
 {
     try {
-        return pixraw::read_picture_file(path);
+        pixhdr::Refusable<pixhdr::InputFile> input = pixhdr::open_input(path);
+        if (!input)
+            return input.refusal();
+        return pixraw::import_picture(input->get(), path);  // read only: closing it afterwards loses nothing
     } catch (const std::bad_alloc&) {
         return no_memory();
     }

@@ -4,8 +4,7 @@
 // own writers. What the page previews is what pixraw and pixhdr give.
 #pragma once
 
-#include "command_line.h"
-#include "png_import.h"
+#include "pixraw.h"
 #include "reduce.h"
 #include "refusal.h"
 

@@ -4,7 +4,7 @@
 // pixraw composites it; with --transparent the holes (less than half opaque) are left out.
 #pragma once
 
-#include "png_import.h"
+#include "pictures.h"
 #include "reduce.h"
 
 #include <array>
