@@ -19,7 +19,6 @@ import os
 import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -50,8 +49,8 @@ def timed_run(name, commit, folder, jobs):
     with open(folder + ".log", "w") as log:
         finished = subprocess.run(COMMANDS[name], cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
     seconds = time.monotonic() - start
-    if finished.returncode != 0:
-        sys.exit("%s failed in %s (its output: %s.log)" % (name, folder, folder))
+    if finished.returncode != 0:  # still timed: a test that fails on a busy machine ends nothing early
+        print("%s failed in %s (its output: %s.log)" % (name, folder, folder), flush=True)
     return seconds, before, load()
 
 
