@@ -46,7 +46,7 @@ def hyperfine_medians(commands, runs, folder):
     for label, command, env in commands:
         prefix = ["env"] + ["%s=%s" % item for item in env.items()] if env else []
         argv += ["--command-name", label, " ".join(prefix + command)]
-    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # its warnings of a busy machine
     with open(report) as f:
         results = json.load(f)["results"]
     return {result["command"]: statistics.median(result["times"]) for result in results}
