@@ -8,6 +8,8 @@
 #   dos      the DOS programs, which the same 16-bit g++ builds in every build: DOSBox, the
 #            emulated CPU, the programs that do not fit
 #   screen   pixview in a window (Xvfb) and in a terminal (tmux)
+#   samples  the documents' code samples, built against the installed package: in the g++
+#            and the clang Release builds, whose warnings differ in a user's own build
 #   project  whole projects configured and built: against the installed package (and the
 #            example game played in a window), or this one with a picture of its own
 # Each kind's COST makes CTest start the longer kinds first, also on a fresh clone that has
@@ -17,6 +19,7 @@ set(PIXHDR_TEST_KINDS
   "bench 30 _bench_runs$"
   "dos 20 ^(pixview_dos|dos_kit|example_game[.]dos)[._]"
   "screen 5 ^(pixview_window|pixview_terminal)[.]"
+  "samples 30 ^document_samples[.]"
   "project 30 ^(install|example_game)[.]|^pixview_picture_options_")
 
 # Labels the tests that add_test added in the calling folder: call it deferred, at the
