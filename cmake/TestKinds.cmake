@@ -51,16 +51,22 @@ function(pixhdr_label_tests)
 endfunction()
 
 # The tests' own sources (tests/*_test.cpp) compiled without optimisation in every build,
-# the code under test keeping the build's flags: their checks need none, and GoogleTest's
-# macros take the optimiser (and the sanitizers' instrumentation) four times as long as the
-# rest of the compiler. Called deferred, as pixhdr_label_tests is.
-function(pixhdr_unoptimised_tests)
+# and in the sanitizer build without UndefinedBehaviorSanitizer's checks, the code under test
+# (the libraries and programs they link or run) keeping the build's flags: the tests' checks
+# need neither, and GoogleTest's macros took the optimiser four times as long as the rest of
+# the compiler, and those checks a third more. AddressSanitizer stays, which the tests that
+# limit memory ask about (__SANITIZE_ADDRESS__). Called deferred, as pixhdr_label_tests is.
+function(pixhdr_plain_test_sources)
+  set(options -O0)
+  if(PIXHDR_SANITIZE)
+    list(APPEND options -fno-sanitize=undefined)
+  endif()
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "_test[.]cpp$")
     if(sources)
-      set_property(SOURCE ${sources} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -O0)
+      set_property(SOURCE ${sources} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${options})
     endif()
   endforeach()
 endfunction()
