@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(installed_programs pixhdr)
+set(installed_programs pixhdr pixhdr_source)
 foreach(program pixraw pixview)
   if(TARGET ${program})
     list(APPEND installed_programs ${program})
@@ -34,7 +34,6 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmak
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES "${PROJECT_BINARY_DIR}/pixhdrConfig.cmake" "${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmake"
   cmake/pixhdrFunctions.cmake DESTINATION ${package_folder})
-install(PROGRAMS cmake/pixhdr-convert.sh cmake/pixhdr-picture.sh DESTINATION ${package_folder})
 
 # ---- DOS ----------------------------------------------------------------------------------
 # The kit for the user's DOS programs, where this build makes 16-bit code: the toolchain file
