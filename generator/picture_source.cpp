@@ -325,9 +325,13 @@ std::string declarations_text(const SourceRequest& request, const SourcePicture&
     std::string text = "/* " + name + ": made by pixhdr. */\n#ifndef PIXHDR_" + upper + "_H\n#define PIXHDR_" + upper +
                        "_H\n\n";
     const auto define = [&](std::string_view macro, long long value) {
-        text += "#define " + upper + "_";
+        text += "#define ";
+        text += upper;
+        text += '_';
         text += macro;
-        text += " " + std::to_string(value) + "\n";
+        text += ' ';
+        text += std::to_string(value);
+        text += '\n';
     };
     if (request.kind == SourceKind::palette) {
         define("COLORS", header.colors);
