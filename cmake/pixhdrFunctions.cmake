@@ -30,8 +30,8 @@
 #     <name>.h, which C and C++ sources include: it declares the two arrays and has the
 #     macros <NAME>_COLORS, <NAME>_WIDTH, <NAME>_HEIGHT, <NAME>_HORDPI, <NAME>_VERDPI and
 #     <NAME>_GAMMA (<NAME> is <name> in capitals). A PNG is converted as pixraw does with
-#     the options given (--colors, --no-dither, --background, --transparent, --palette); an
-#     HSI Raw file is taken as it is. With PALETTE <group>, the picture takes its pixels from
+#     the options given (--colors, --no-dither, --background, --transparent, --palette,
+#     --fit, --fill, --square-pixels, --crop, --filter); an HSI Raw file is taken as it is. With PALETTE <group>, the picture takes its pixels from
 #     the group's shared palette (pixhdr_add_palette, called first).
 #     With FRAMES <width>x<height>, the picture is a sprite sheet cut at build time into
 #     frames of that size, left to right, top to bottom; COUNT <n> keeps the first n. Then
@@ -43,7 +43,8 @@
 #     than COUNT, stops the build with one line naming it, its size and the frame's.
 #
 #   pixhdr_add_palette(<group> <png>... [COLORS <n>] [NO_DITHER] [BACKGROUND <rrggbb>]
-#                      [TRANSPARENT])
+#                      [TRANSPARENT] [FIT <w>x<h> | FILL <w>x<h>] [SQUARE_PIXELS]
+#                      [CROP <x>,<y>,<w>,<h>] [FILTER nearest|smooth])
 #     One palette computed from all the PNGs of the group, as pixraw does for several
 #     pictures named in one run. A target that adds one of the pictures with PALETTE
 #     <group> also gets <group>_PALDATA and <group>.h (with <GROUP>_COLORS), so that the

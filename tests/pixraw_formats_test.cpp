@@ -5,6 +5,7 @@
 // environment (only LANG=C), as on a build machine.
 #include "pixraw_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -99,6 +100,59 @@ std::vector<std::uint8_t> iff_file(const Png& image, bool packed)
     return out;
 }
 
+// A GIF of `indices` on the global colour table `palette` (2, 4, ... 256 entries). Each code
+// is one pixel, a clear code coming before the decoder's table would need wider codes: any
+// decoder reads it, and no entry of the table need be used.
+std::vector<std::uint8_t> gif_file(int width, int height, const std::vector<Colour>& palette,
+                                   const std::vector<std::uint8_t>& indices)
+{
+    int table_bits = 1;
+    while ((std::size_t{1} << table_bits) < palette.size())
+        ++table_bits;
+    std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto put_le16 = [&](int value) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
+    };
+    put_le16(width);
+    put_le16(height);
+    out.insert(out.end(), {static_cast<std::uint8_t>(0x80 | (table_bits - 1)), 0, 0});
+    for (const Colour& c : palette)
+        out.insert(out.end(), c.begin(), c.end());
+    out.push_back(0x2C);
+    for (const int value : {0, 0, width, height})
+        put_le16(value);
+    out.push_back(0);
+    const int code_size = std::max(table_bits, 2);
+    const unsigned clear = 1U << code_size;
+    const int code_bits = code_size + 1;
+    std::vector<unsigned> codes;
+    const std::size_t run = (std::size_t{1} << code_size) - 3;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (i % run == 0)
+            codes.push_back(clear);
+        codes.push_back(indices[i]);
+    }
+    codes.push_back(clear + 1);
+    std::vector<std::uint8_t> data;
+    unsigned bits = 0;
+    int held = 0;
+    for (const unsigned code : codes) {
+        bits |= code << held;
+        for (held += code_bits; held >= 8; held -= 8, bits >>= 8)
+            data.push_back(static_cast<std::uint8_t>(bits));
+    }
+    if (held > 0)
+        data.push_back(static_cast<std::uint8_t>(bits));
+    out.push_back(static_cast<std::uint8_t>(code_size));
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+        out.push_back(static_cast<std::uint8_t>(length));
+        out.insert(out.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + length));
+    }
+    out.insert(out.end(), {0, 0x3B});
+    return out;
+}
+
 class Formats : public Pixraw {
 protected:
     // `name` through pixraw (with `options`); the HSI Raw file it writes.
@@ -169,12 +223,12 @@ TEST_F(Formats, IndexedPicturesKeepTheirPaletteAndIndicesAndTruecolourOnesTheirC
             args.push_back(c.magick.back() + "indexed.x");
             magick(scratch_.work(), args);
             kept = converted("indexed.x");
-            if (!c.truecolour)
-                continue;
-            args = {"truecolour.png", "-type", "TrueColor"};
-            args.insert(args.end(), c.magick.begin(), c.magick.end() - 1);
-            args.push_back(c.magick.back() + "truecolour.x");
-            magick(scratch_.work(), args);
+            if (c.truecolour) {
+                args = {"truecolour.png", "-type", "TrueColor"};
+                args.insert(args.end(), c.magick.begin(), c.magick.end() - 1);
+                args.push_back(c.magick.back() + "truecolour.x");
+                magick(scratch_.work(), args);
+            }
         }
         if (kept) {
             ASSERT_EQ(kept->palette.size(), c.palette_entries) << name;
@@ -199,6 +253,21 @@ TEST_F(Formats, IndexedPicturesKeepTheirPaletteAndIndicesAndTruecolourOnesTheirC
             fs::remove(at("truecolour.x"));
         }
     }
+}
+
+// A GIF's colour table is its palette, entries that no pixel uses included (those before,
+// between and after the used ones), as an indexed PNG's is.
+TEST_F(Formats, AGifKeepsItsWholeColourTable)
+{
+    std::vector<Colour> table;
+    for (int i = 0; i < 16; ++i)
+        table.push_back({static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 16),
+                         static_cast<std::uint8_t>(i * 37 % 256)});
+    const std::vector<std::uint8_t> indices = {3, 7, 1, 3, 7, 7, 1, 1, 3, 7, 3, 1};
+    fixture::write_file(at("unused.gif"), gif_file(6, 2, table, indices));
+    const Raw raw = converted("unused.gif");
+    EXPECT_EQ(raw.palette, table);
+    EXPECT_EQ(raw.pixels, indices);
 }
 
 // A JPEG's colours come back near the PNG's, an Adobe CMYK one's too; its density in dots

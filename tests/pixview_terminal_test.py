@@ -28,13 +28,16 @@ MARKER = "the-user-was-here"
 
 
 class Pane:
-    """A tmux server of the test's own, with one pane running a shell command."""
+    """A tmux server of the test's own, with one pane running a shell command; the terminal's
+    modes (stty -g) are noted before the command starts."""
 
     def __init__(self, command, scratch, columns=COLUMNS, rows=ROWS):
         self.socket = os.path.join(scratch, "tmux.socket")
         self.status_file = os.path.join(scratch, "status")
+        self.modes_file = os.path.join(scratch, "modes")
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows),
-                  "sh -c 'echo %s; %s; echo $? > %s; exec sleep 120'" % (MARKER, command, self.status_file))
+                  "sh -c 'echo %s; stty -g > %s; %s; echo $? > %s; exec sleep 120'"
+                  % (MARKER, self.modes_file, command, self.status_file))
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
@@ -46,6 +49,13 @@ class Pane:
 
     def flag(self, name):
         return self.tmux("display", "-p", "#{%s}" % name).strip()
+
+    def check_modes(self, when):
+        """The terminal's modes are what they were before the command started."""
+        now = subprocess.run(["stty", "-F", self.flag("pane_tty"), "-g"], capture_output=True, text=True,
+                             timeout=10).stdout.strip()
+        before = open(self.modes_file).read().strip()
+        check(now == before, "%s, the terminal's modes are %r, not the shell's %r" % (when, now, before))
 
     def status_if_ended(self):
         """The command's exit status once it has ended, as (status,); None before."""
@@ -120,6 +130,7 @@ def check_restored(pane):
     text = pane.tmux("capture-pane", "-p", "-e")
     check(MARKER in text, "the user's screen was not restored")
     check(UPPER_HALF_BLOCK not in text, "the picture is still on the screen")
+    pane.check_modes("ended")
     return status[0]
 
 
@@ -164,6 +175,7 @@ def refuses_a_dumb_terminal(args, scratch):
         check(status == 1, "status %d with TERM=dumb" % status)
         check("pixview: " in text and "cannot place the cursor" in text, "no one-line reason: %r" % text)
         check(pane.flag("alternate_on") == "0" and "\x1b" not in text, "the terminal was changed")
+        pane.check_modes("refused")
     finally:
         pane.close()
 
@@ -302,11 +314,11 @@ while True:
 def stop_and_continue_redraw(args, scratch):
     # Stopped (SIGTSTP), pixview gives the shell its terminal as it was; continued (SIGCONT),
     # it is back in raw mode on the alternate screen with the whole frame drawn again.
-    shell, pid_file, modes = (os.path.join(scratch, name) for name in ("job_shell.py", "pid", "modes"))
+    shell, pid_file = (os.path.join(scratch, name) for name in ("job_shell.py", "pid"))
     with open(shell, "w") as out:
         out.write(JOB_SHELL)
-    pane = Pane("stty -g > %s; %s %s %s env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s"
-                % (modes, sys.executable, shell, pid_file, args.pixview), scratch)
+    pane = Pane("%s %s %s env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor %s"
+                % (sys.executable, shell, pid_file, args.pixview), scratch)
     try:
         check_picture(pane, YELLOW, BLACK)
         os.kill(int(open(pid_file).read()), signal.SIGTSTP)
@@ -315,10 +327,7 @@ def stop_and_continue_redraw(args, scratch):
         check(pane.flag("alternate_on") == "0", "stopped, the pane is still on the alternate screen")
         check(pane.flag("cursor_flag") == "1", "stopped, the cursor is still hidden")
         check(MARKER in text and UPPER_HALF_BLOCK not in text, "stopped, the user's screen is not back")
-        tty = pane.flag("pane_tty")
-        stopped_modes = subprocess.run(["stty", "-F", tty, "-g"], capture_output=True, text=True, timeout=10).stdout
-        check(stopped_modes == open(modes).read(), "stopped, the terminal's modes are %r, not the shell's %r" % (
-            stopped_modes.strip(), open(modes).read().strip()))
+        pane.check_modes("stopped")
 
         pane.tmux("send-keys", "fg", "Enter")
         check_picture(pane, YELLOW, BLACK)
@@ -344,6 +353,7 @@ def refuses_bad_pictures_leaving_the_terminal(args, scratch):
                   all(w in text[1] for w in words), "%s: the pane shows %r" % (name, text))
             check(pane.flag("alternate_on") == "0" and pane.flag("cursor_flag") == "1",
                   "%s: the terminal was changed" % name)
+            pane.check_modes("%s refused" % name)
         finally:
             pane.close()
 

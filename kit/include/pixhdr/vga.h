@@ -8,8 +8,11 @@
        vga_open();
        vga_set_palette(0, TITLE_COLORS, title_PALDATA);
        vga_draw(&title_picture, 0, 0);
-       vga_read_key();
+       if (vga_read_key() == 0)
+           vga_read_key();
        vga_close();
+
+   (an extended key, an arrow or F1, is two bytes: a wait for any key reads both).
 
    Coordinates are screen pixels, x from 0 (left) to 319, y from 0 (top) to 199. A picture
    may lie partly or wholly off the screen on any side: what falls outside is not drawn.
