@@ -18,9 +18,9 @@ class PixhdrSource : public testing::Test {
 protected:
     void write_raw(const fixture::Picture& picture, std::size_t cut = 0) const
     {
-        std::vector<std::uint8_t> bytes = fixture::raw_file(picture);
-        bytes.resize(bytes.size() - cut);
-        fixture::write_file(scratch_.work() / "hero.raw", bytes);
+        const std::vector<std::uint8_t> whole = fixture::raw_file(picture);
+        fixture::write_file(scratch_.work() / "hero.raw",
+                            {whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut)});
     }
     RunResult make_sources() const
     {
