@@ -6,9 +6,6 @@ namespace pixhdr {
 
 namespace {
 
-// The largest palette byte count a generated header can declare.
-constexpr int max_palette_bytes = 32767;
-
 constexpr std::size_t words_offset = 6;
 constexpr std::size_t reserved_offset = 20;
 
@@ -55,7 +52,7 @@ bool has_raw_magic(const RawHeader& header)
 bool has_usable_dimensions(const RawHeader& header)
 {
     return header.width >= 1 && header.height >= 1 && header.colors >= 1 &&
-           header.colors * 3 <= max_palette_bytes;
+           header.colors <= raw_most_colors;
 }
 
 std::uint64_t complete_file_size(const RawHeader& header)

@@ -26,6 +26,12 @@ namespace pixhdr {
 inline constexpr std::size_t raw_header_size = 32;
 inline constexpr std::array<std::uint8_t, 6> raw_magic = {'m', 'h', 'w', 'a', 'n', 'h'};
 
+// The largest side and resolution a header holds: its words are 16 bits, signed.
+inline constexpr int raw_largest_side = 32767;
+// The most colours a usable picture has: a generated header declares its palette's byte
+// count (colors * 3) as a 16-bit signed number.
+inline constexpr int raw_most_colors = raw_largest_side / 3;
+
 struct RawHeader {
     std::array<std::uint8_t, 6> magic{};
     std::int16_t version = 0;
@@ -49,8 +55,7 @@ std::array<std::uint8_t, raw_header_size> raw_header_bytes(const RawHeader& head
 // Case-sensitive comparison with "mhwanh".
 bool has_raw_magic(const RawHeader& header);
 
-// Width, height and colors must each be at least 1, and the palette's byte count
-// (colors * 3) must fit a 16-bit signed integer, as a generated header declares it so.
+// Width, height and colors must each be at least 1, and colors at most raw_most_colors.
 bool has_usable_dimensions(const RawHeader& header);
 
 // Bytes a complete file holds: header, palette and every pixel. Longer files are accepted.

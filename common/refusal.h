@@ -1,5 +1,6 @@
-// How pixraw and pixview refuse what they are given: one line that names the file and says
-// what is wrong, and the exit status that tells the kinds of refusal apart.
+// How the tools refuse what they are given: the exit statuses that tell the kinds of refusal
+// apart (pixhdr's, pixraw's and pixview's alike), and for pixraw and pixview one line that
+// names the file and says what is wrong.
 #pragma once
 
 #include <optional>
@@ -10,7 +11,7 @@ namespace pixhdr {
 
 enum class ExitStatus : int {
     done = 0,
-    wrong_arguments = 1,  // an unknown option, a bad value, names missing or too many
+    wrong_arguments = 1,  // an unknown option, a bad value, names missing or too many (pixhdr: no name)
     cannot_open = 2,      // an input or the palette file cannot be opened or read
     cannot_convert = 3,   // an input that is not a picture (or palette) that can be used
     cannot_write = 4,     // an output that cannot be written

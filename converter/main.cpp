@@ -7,6 +7,7 @@
 #include "files.h"
 #include "header_writer.h"
 #include "output_file.h"
+#include "refusal.h"
 #include "usage_banner.h"
 
 #include <cstdio>
@@ -16,25 +17,19 @@
 
 namespace {
 
-enum ExitStatus : int {
-    converted = 0,
-    no_file_name = 1,
-    cannot_open_input = 2,
-    invalid_raw_file = 3,
-    cannot_write_output = 4,
-};
+using pixhdr::ExitStatus;
 
 constexpr std::size_t input_buffer_size = std::size_t{256} * 1024;
 
 // The output once it is open, so that a failure can take back a partial file.
 std::unique_ptr<pixhdr::OutputFile> output;
 
-[[noreturn]] void print_usage_and_exit(int status)
+[[noreturn]] void print_usage_and_exit(ExitStatus status)
 {
     const auto style = pixhdr::rule_style_for_locale(pixhdr::character_locale_name());
     // Nothing is left to report a console that cannot be written to.
     static_cast<void>(std::fputs(pixhdr::usage_banner(style).c_str(), stdout));
-    std::exit(status);
+    std::exit(static_cast<int>(status));
 }
 
 [[noreturn]] void fail(ExitStatus status, const char* message)
@@ -66,24 +61,24 @@ int main(int argc, char** argv)
     pixhdr::fill_closed_standard_descriptors();
     pixhdr::remove_output_on_fatal_signals();
     if (argc < 2)
-        print_usage_and_exit(no_file_name);
+        print_usage_and_exit(ExitStatus::wrong_arguments);
     const char* input_path = argv[1];
     const char* output_path = argc >= 3 ? argv[2] : nullptr;
 
     const pixhdr::InputFile opened = open_input(input_path);
     if (!opened)
-        fail(cannot_open_input, "Cannot open input file.\n");
+        fail(ExitStatus::cannot_open, "Cannot open input file.\n");
     std::FILE* input = opened.get();
 
     const auto head = pixhdr::read_picture_head(input, pixhdr::regular_file_size(input_path));
     if (!head)
-        fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
+        fail(ExitStatus::cannot_convert, "Invalid HSI-RAW file.\n");
 
     if (output_path == nullptr || pixhdr::is_same_file(output_path, input_path))
-        fail(cannot_write_output, "Cannot open output file.\n");
+        fail(ExitStatus::cannot_write, "Cannot open output file.\n");
     output = pixhdr::OutputFile::open(output_path);
     if (!output)
-        fail(cannot_write_output, "Cannot open output file.\n");
+        fail(ExitStatus::cannot_write, "Cannot open output file.\n");
 
     pixhdr::HeaderWriter writer(output->stream());
     writer.write_preamble(head->header, head->palette);
@@ -93,13 +88,13 @@ int main(int argc, char** argv)
     switch (pixhdr::convert_rows(input, head->header, writer)) {
     // A read that fails has no message of its own: the input cannot be converted all the same.
     case pixhdr::RowsResult::input_ended:
-    case pixhdr::RowsResult::read_failed: fail(invalid_raw_file, "Invalid HSI-RAW file.\n");
-    case pixhdr::RowsResult::write_failed: fail(cannot_write_output, "Cannot write output file.\n");
+    case pixhdr::RowsResult::read_failed: fail(ExitStatus::cannot_convert, "Invalid HSI-RAW file.\n");
+    case pixhdr::RowsResult::write_failed: fail(ExitStatus::cannot_write, "Cannot write output file.\n");
     case pixhdr::RowsResult::written: break;
     }
 
     if (!writer.finish() || !output->commit())
-        fail(cannot_write_output, "Cannot write output file.\n");
+        fail(ExitStatus::cannot_write, "Cannot write output file.\n");
     output.reset();
-    return converted;
+    return static_cast<int>(ExitStatus::done);
 }

@@ -13,6 +13,7 @@
 // one line, but a sprite sheet's (scaling it would spoil its frames) and a palette group's.
 #include "files.h"
 #include "header_writer.h"
+#include "hsi_raw.h"
 #include "output_file.h"
 #include "picture_input.h"
 #include "picture_source.h"
@@ -59,13 +60,13 @@ int usage_error()
     return EXIT_FAILURE;
 }
 
-// A frame's side, 1 to 32767.
+// A frame's side, 1 up to the largest side of a picture.
 std::optional<int> side(const std::string& text)
 {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || ptr != end || value < 1 || value > 32767)
+    if (error != std::errc{} || ptr != end || value < 1 || value > pixhdr::raw_largest_side)
         return std::nullopt;
     return value;
 }

@@ -54,8 +54,9 @@ std::optional<std::string> take_scaling(const std::string& option, const std::op
     if (option == "--fit" || option == "--fill") {
         const auto box = parse_size(*value);
         if (!box)
-            return option + " takes a size WxH, each side 1 to 32767 and 16777216 pixels (4096 x 4096) at most, "
-                            "not " + *value;
+            return option + " takes a size WxH, each side 1 to " + std::to_string(largest_box_side) + " and " +
+                   std::to_string(most_box_pixels) + " pixels (" + std::to_string(most_pixels_side) + " x " +
+                   std::to_string(most_pixels_side) + ") at most, not " + *value;
         const Shape shape = option == "--fit" ? Shape::fit : Shape::fill;
         if (scaling.box && scaling.shape != shape)
             return std::string("--fit and --fill do not go together: give one of them");
@@ -64,7 +65,8 @@ std::optional<std::string> take_scaling(const std::string& option, const std::op
     } else if (option == "--crop") {
         const auto region = parse_region(*value);
         if (!region)
-            return "--crop takes X,Y,W,H: the corner from 0 and the size from 1, each at most 32767, not " + *value;
+            return "--crop takes X,Y,W,H: the corner from 0 and the size from 1, each at most " +
+                   std::to_string(largest_box_side) + ", not " + *value;
         scaling.crop = region;
     } else if (option == "--filter") {
         if (*value != "nearest" && *value != "smooth")

@@ -11,7 +11,7 @@
 // The pixels keep their entries, so the squared difference of the picture can only fall.
 #pragma once
 
-#include "png_import.h"
+#include "pictures.h"
 
 #include <array>
 #include <cstddef>

@@ -11,7 +11,7 @@ namespace pixraw {
 
 namespace {
 
-using Wide = std::int64_t;  // sides up to 32767: their products of three fit easily
+using Wide = std::int64_t;  // sides up to largest_box_side: their products of three fit easily
 
 // A screen pixel is tall / wide times as tall as wide.
 struct PixelShape {
@@ -35,7 +35,7 @@ int at_most(int value, int most)
     return value < most ? value : most;
 }
 
-// The whole numbers of `text` between `separator`s, each from `least` to 32767.
+// The whole numbers of `text` between `separator`s, each from `least` to largest_box_side.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a separator, a count and a bound
 std::optional<std::vector<int>> numbers(const std::string& text, char separator, std::size_t count, int least)
 {

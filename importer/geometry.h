@@ -9,6 +9,8 @@
 // nearest whole pixel (a half up), and at least 1.
 #pragma once
 
+#include "hsi_raw.h"
+#include "pictures.h"
 #include "refusal.h"
 
 #include <optional>
@@ -47,14 +49,14 @@ struct Scaling {
 };
 
 // The largest box side, and the most pixels a box may have: a scaled picture is a picture
-// pixraw could have read (see most_pixels in png_import.h).
-inline constexpr int largest_box_side = 32767;
-inline constexpr long long most_box_pixels = 4096LL * 4096;
+// pixraw could have read (see most_pixels in pictures.h).
+inline constexpr int largest_box_side = pixhdr::raw_largest_side;
+inline constexpr auto most_box_pixels = static_cast<long long>(most_pixels);
 
 // "WxH", each side 1 to largest_box_side and at most most_box_pixels in all.
 std::optional<Size> parse_size(const std::string& text);
 
-// "X,Y,W,H": a corner from 0 and a size from 1, each at most 32767.
+// "X,Y,W,H": a corner from 0 and a size from 1, each at most largest_box_side.
 std::optional<Region> parse_region(const std::string& text);
 
 // The size --fit gives a picture of `picture` pixels: the largest inside `box` that looks

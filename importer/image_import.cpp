@@ -1,8 +1,8 @@
 #include "image_import.h"
 
 #include "files.h"
-#include "gif_import.h"
-#include "pbm_import.h"
+#include "format_support.h"
+#include "png_import.h"
 #include "sdl_image_library.h"
 
 #include <algorithm>
@@ -21,10 +21,8 @@ namespace pixraw {
 
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
 using Imported = pixhdr::Refusable<Source>;
 
-constexpr std::uint32_t largest_side = 32767;  // HSI Raw sizes are 16-bit signed words
 // What is read first: enough for every header, and for the extensions that usually come
 // before a GIF's or a JPEG's size.
 constexpr std::size_t head_bytes = std::size_t{64} << 10;
@@ -34,52 +32,11 @@ pixhdr::Refusal refused(const std::string& name, const std::string& reason)
     return {pixhdr::ExitStatus::cannot_convert, name + ": " + reason};
 }
 
-pixhdr::Refusal no_memory(const std::string& name)
-{
-    return refused(name, "there is not enough memory to read it");
-}
-
-// The same limits, in the same words, as for a PNG.
-std::optional<std::string> beyond_limits(ClaimedSize size)
-{
-    const std::string sides = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
-    if (size.width == 0 || size.height == 0)
-        return "it is damaged (its header says " + sides + "): export it again";
-    if (size.width > largest_side || size.height > largest_side)
-        return "it is " + sides + ", and an HSI Raw picture holds at most 32767 on a side: scale it down first";
-    if (std::uint64_t{size.width} * size.height > most_pixels)
-        return "it is " + sides + ", more than the 16777216 (4096 x 4096) that pixraw converts: scale it down first";
-    return std::nullopt;
-}
-
 struct SurfaceFree {
     const SdlImage* sdl = nullptr;
     void operator()(SDL_Surface* surface) const { sdl->free_surface(surface); }
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-SDL_Surface* load(const SdlImage& sdl, ImageFormat format, SDL_RWops* from)
-{
-    switch (format) {
-    case ImageFormat::gif: return nullptr;  // giflib's, below
-    case ImageFormat::bmp: return sdl.load_bmp(from);
-    case ImageFormat::pcx: return sdl.load_pcx(from);
-    case ImageFormat::tga: return sdl.load_tga(from);
-    case ImageFormat::jpeg: return sdl.load_jpg(from);
-    case ImageFormat::qoi: return sdl.load_qoi(from);
-    case ImageFormat::ilbm: return sdl.load_lbm(from);
-    }
-    return nullptr;
-}
-
-// The decoder's reason for a refusal; running short of memory is not damage.
-pixhdr::Refusal decoder_refusal(const std::string& name, const std::string& error)
-{
-    if (error.find("memory") != std::string::npos)
-        return no_memory(name);
-    return refused(name, "it is damaged (" + (error.empty() ? std::string("it cannot be decoded") : error) +
-                             "): export it again");
-}
 
 const std::uint8_t* row_of(const SDL_Surface& surface, int y)
 {
@@ -163,7 +120,7 @@ std::optional<std::string> take_colours(const SdlImage& sdl, const SDL_Surface& 
             if (sdl.convert_pixels(source.width, 1, surface.format->format, row_of(surface, y), surface.pitch,
                                   SDL_PIXELFORMAT_RGBA32, source.rgba.data() + static_cast<std::size_t>(y) * width * 4,
                                   source.width * 4) != 0)
-                return "it is damaged (" + std::string(sdl.get_error()) + "): export it again";
+                return format_support::damaged("its pixels cannot be converted to colours");
     }
     for (std::size_t i = 3; i < source.rgba.size(); i += 4) {
         if (!facts.has_alpha)
@@ -173,23 +130,18 @@ std::optional<std::string> take_colours(const SdlImage& sdl, const SDL_Surface& 
     return std::nullopt;
 }
 
-// The file, read once from its start (so that a pipe serves): its first bytes tell the format
-// and, mostly, the size, which is checked before the rest is read, and then no more than a
-// picture of that size can need.
-pixhdr::Refusable<std::vector<std::uint8_t>> read_image_file(std::FILE* in, const std::string& name,
-                                                             const std::string& unknown, ImageFormat& format)
+// The rest of the file, after its first bytes `bytes`: its first bytes tell, mostly, the size,
+// which is checked before the rest is read, and then no more than a picture of that size can
+// need.
+pixhdr::Refusable<std::vector<std::uint8_t>> read_image_file(const PictureFormat& format, std::vector<std::uint8_t> bytes,
+                                                             std::FILE* in, const std::string& name)
 {
-    std::vector<std::uint8_t> bytes;
     const auto cannot_read = [&name] {
         return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot read " + name + ": " + std::strerror(errno)};
     };
     if (!pixhdr::read_up_to(in, bytes, head_bytes))
         return cannot_read();
-    const std::optional<ImageFormat> known = image_format_of(bytes);
-    if (!known)
-        return refused(name, unknown);
-    format = *known;
-    std::optional<ClaimedSize> size = claimed_size(format, bytes);
+    std::optional<ClaimedSize> size = format.claimed_size(bytes);
     if (size)
         if (const auto reason = beyond_limits(*size))
             return refused(name, *reason);
@@ -197,7 +149,7 @@ pixhdr::Refusable<std::vector<std::uint8_t>> read_image_file(std::FILE* in, cons
     if (!pixhdr::read_up_to(in, bytes, std::max(head_bytes, most_file_bytes(format, pixels))))
         return cannot_read();
     if (!size) {
-        size = claimed_size(format, bytes);
+        size = format.claimed_size(bytes);
         if (size)
             if (const auto reason = beyond_limits(*size))
                 return refused(name, *reason);
@@ -212,20 +164,20 @@ struct Decoded {
     ImageFacts facts;
 };
 
-pixhdr::Refusable<Decoded> decoded(ImageFormat format, Bytes file, const std::string& name)
+pixhdr::Refusable<Decoded> decoded(const PictureFormat& format, Bytes file, const std::string& name)
 {
-    if (image_format_of(file) != format)
-        return refused(name, std::string("it is not a ") + format_name(format) + " picture");
-    if (const auto size = claimed_size(format, file))
+    if (format_of(file) != &format)
+        return refused(name, "it is not a " + std::string(format.name) + " picture");
+    if (const auto size = format.claimed_size(file))
         if (const auto reason = beyond_limits(*size))
             return refused(name, *reason);
-    auto checked = image_facts(format, file);
+    auto checked = format.facts(file);
     if (const auto* reason = std::get_if<std::string>(&checked))
         return refused(name, *reason);
     std::string error;
     const SdlImage* sdl = sdl_image(error);
     if (sdl == nullptr)
-        return refused(name, std::string("it is a ") + format_name(format) +
+        return refused(name, "it is a " + std::string(format.name) +
                                  ", and SDL2_image, which pixraw reads it with, cannot be loaded (" + error + ")");
     Decoded result{sdl, Surface(nullptr, SurfaceFree{sdl}), std::move(std::get<ImageFacts>(checked))};
     const ImageFacts& facts = result.facts;
@@ -233,20 +185,9 @@ pixhdr::Refusable<Decoded> decoded(ImageFormat format, Bytes file, const std::st
         return refused(name, *reason);
 
     sdl->clear_error();
-    if (format == ImageFormat::gif) {
-        result.surface.reset(decode_gif(*sdl, file.first(facts.decoded_bytes), error));
-    } else if (facts.packed) {
-        result.surface.reset(decode_pbm(*sdl, file, facts, error));
-    } else {
-        SDL_RWops* from = sdl->rw_from_const_mem(file.data(), static_cast<int>(facts.decoded_bytes));
-        if (from == nullptr)
-            return no_memory(name);
-        result.surface.reset(load(*sdl, format, from));
-        static_cast<void>(sdl->rw_close(from));
-        error = sdl->get_error();
-    }
+    result.surface.reset(format.decode(*sdl, file, facts, error));
     if (!result.surface)
-        return decoder_refusal(name, error);
+        return refused(name, error.empty() ? format_support::damaged("it cannot be decoded") : error);
     // An ILBM's rows are decoded whole to a multiple of 16 pixels; the rest is padding.
     const SDL_Surface& surface = *result.surface;
     if (surface.h != static_cast<int>(facts.size.height) || surface.w < static_cast<int>(facts.size.width))
@@ -274,20 +215,28 @@ Imported converted(const Decoded& picture, const std::string& name)
 
 }  // namespace
 
-// cppcheck-suppress unusedFunction ; the fuzz targets' way in
-pixhdr::Refusable<Source> decode_image(ImageFormat format, std::span<const std::uint8_t> file,
-                                       const std::string& name)
+std::string not_a_picture()
 {
+    return "it is not a picture pixraw reads: give a " + format_names() + " picture";
+}
+
+// cppcheck-suppress unusedFunction ; the fuzz targets' way in
+pixhdr::Refusable<Source> decode_image(const PictureFormat& format, Bytes file, const std::string& name)
+{
+    if (format.decode == nullptr)
+        return import_png(file, nullptr, name);
     const pixhdr::Refusable<Decoded> picture = decoded(format, file, name);
     if (!picture)
         return picture.refusal();
     return converted(*picture, name);
 }
 
-pixhdr::Refusable<Source> import_image(std::FILE* in, const std::string& name, const std::string& unknown)
+pixhdr::Refusable<Source> import_image(const PictureFormat& format, std::vector<std::uint8_t> first, std::FILE* in,
+                                       const std::string& name)
 {
-    ImageFormat format = ImageFormat::gif;
-    pixhdr::Refusable<std::vector<std::uint8_t>> bytes = read_image_file(in, name, unknown, format);
+    if (format.decode == nullptr)  // a PNG, read as a stream
+        return import_png(first, in, name);
+    pixhdr::Refusable<std::vector<std::uint8_t>> bytes = read_image_file(format, std::move(first), in, name);
     if (!bytes)
         return bytes.refusal();
     const pixhdr::Refusable<Decoded> picture = decoded(format, *bytes, name);
@@ -297,18 +246,15 @@ pixhdr::Refusable<Source> import_image(std::FILE* in, const std::string& name, c
     return converted(*picture, name);
 }
 
-pixhdr::Refusable<Source> import_picture(std::FILE* in, const std::string& name, const std::string& unknown)
+pixhdr::Refusable<Source> import_picture(std::FILE* in, const std::string& name)
 {
-    // A PNG's first byte, 0x89, starts none of the other formats (nor a TGA's header, whose
-    // next byte would have to be 0 or 1). It is put back, so that a pipe is read once.
-    const int first = std::getc(in);
-    if (first == EOF && std::ferror(in) != 0)
+    std::vector<std::uint8_t> first;
+    if (!pixhdr::read_up_to(in, first, format_bytes))
         return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot read " + name + ": " + std::strerror(errno)};
-    if (first != EOF && std::ungetc(first, in) != first)
-        return pixhdr::Refusal{pixhdr::ExitStatus::cannot_open, "cannot read " + name};
-    if (first == 0x89)
-        return import_png(in, name);
-    return import_image(in, name, unknown);
+    const PictureFormat* format = format_of(first);
+    if (format == nullptr)
+        return refused(name, not_a_picture());
+    return import_image(*format, std::move(first), in, name);
 }
 
 }  // namespace pixraw

@@ -1,18 +1,14 @@
-// pixraw: writes PNGs as HSI Raw pictures that pixhdr reads, all of one run on one palette.
+// pixraw: writes pictures as HSI Raw pictures that pixhdr reads, all of one run on one palette.
 //
 // Every input (and the palette file) is read and checked, and the colours reduced, before
-// any output is opened, so a refusal leaves nothing behind. The outputs are then written to
+// any output is opened (pixraw.h's convert), so a refusal leaves nothing behind. The outputs are then written to
 // temporary files, and put in place only once all are written: a failure or a signal
 // leaves every output as it was.
-#include "command_line.h"
 #include "files.h"
-#include "inputs.h"
 #include "output_file.h"
 #include "palette_writer.h"
-#include "png_import.h"
-#include "reduce.h"
+#include "pixraw.h"
 #include "refusal.h"
-#include "resample.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -91,12 +87,12 @@ std::unique_ptr<pixhdr::OutputFile> written(const std::string& path, const void*
     return output;
 }
 
-int write_outputs(const pixraw::CommandLine& line, const std::vector<pixraw::Picture>& pictures)
+int write_outputs(const pixraw::CommandLine& line, const std::vector<pixraw::Converted>& pictures)
 {
     const std::vector<std::string> names = output_names(line);
     std::vector<std::unique_ptr<pixhdr::OutputFile>> outputs;
     for (std::size_t i = 0; i < line.files.size(); ++i) {
-        const std::vector<std::uint8_t> bytes = pixraw::hsi_raw_file(pictures[i]);
+        const std::vector<std::uint8_t> bytes = pixraw::hsi_raw_file(pictures[i].picture);
         outputs.push_back(written(names[i], bytes.data(), bytes.size()));
         if (!outputs.back())
             return fail(cannot_write(names[i]));
@@ -104,7 +100,7 @@ int write_outputs(const pixraw::CommandLine& line, const std::vector<pixraw::Pic
     if (line.save_palette) {
         // The pictures share one palette: the first one's is theirs.
         const std::string text = pixraw::palette_file_text(
-            pictures.front().palette, *pixraw::palette_format_of(*line.save_palette), *line.save_palette);
+            pictures.front().picture.palette, *pixraw::palette_format_of(*line.save_palette), *line.save_palette);
         outputs.push_back(written(*line.save_palette, text.data(), text.size()));
         if (!outputs.back())
             return fail(cannot_write(*line.save_palette));
@@ -121,7 +117,7 @@ int write_outputs(const pixraw::CommandLine& line, const std::vector<pixraw::Pic
     return static_cast<int>(ExitStatus::done);
 }
 
-int convert(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const pixhdr::Refusable<pixraw::CommandLine> parsed =
         pixraw::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
@@ -134,38 +130,21 @@ int convert(int argc, char** argv)
         return static_cast<int>(ExitStatus::done);
     }
 
-    const pixhdr::Refusable<pixraw::Settings> settings = pixraw::settings_of(line);
-    if (!settings)
-        return fail(settings.refusal());
-
-    // Each input is scaled as soon as it is read, so that only one is ever held at its
-    // full size. A picture larger than the screen is noted once the run has succeeded.
-    std::vector<pixraw::Source> sources;
-    std::vector<std::string> notes;
-    for (const auto& [input, output] : line.files) {
-        pixhdr::Refusable<pixraw::Source> source = pixraw::read_picture_file(input);
-        if (!source)
-            return fail(source.refusal());
-        pixhdr::Refusable<pixraw::Source> scaled = pixraw::scale_source(std::move(*source), line.scaling, input);
-        if (!scaled)
-            return fail(scaled.refusal());
-        if (const auto note = pixraw::larger_than_screen({scaled->width, scaled->height},
-                                                         "--fit 320x200 scales it to fit"))
-            notes.push_back(input + " " + *note);
-        sources.push_back(std::move(*scaled));
-    }
-
     if (const auto clash = clashing_output(line))
         return fail(*clash);
-
-    const pixhdr::Refusable<std::vector<pixraw::Picture>> pictures = pixraw::reduce(sources, *settings);
+    // A picture larger than the screen is noted once the run has succeeded.
+    std::vector<std::string> inputs;
+    for (const auto& pair : line.files)
+        inputs.push_back(pair.first);
+    const pixhdr::Refusable<std::vector<pixraw::Converted>> pictures = pixraw::convert(inputs, line);
     if (!pictures)
         return fail(pictures.refusal());
 
     const int status = write_outputs(line, *pictures);
     if (status == static_cast<int>(ExitStatus::done))
-        for (const std::string& note : notes)
-            static_cast<void>(std::fprintf(stderr, "pixraw: %s\n", note.c_str()));
+        for (const pixraw::Converted& picture : *pictures)
+            if (!picture.note.empty())
+                static_cast<void>(std::fprintf(stderr, "pixraw: %s\n", picture.note.c_str()));
     return status;
 }
 
@@ -176,7 +155,7 @@ int main(int argc, char** argv)
     pixhdr::fill_closed_standard_descriptors();
     pixhdr::remove_output_on_fatal_signals();
     try {
-        return convert(argc, argv);
+        return run(argc, argv);
     } catch (const std::bad_alloc&) {
         // Whatever was being made: the temporary files are gone with the unwinding.
         return fail({ExitStatus::cannot_convert, pixraw::out_of_memory});

@@ -3,6 +3,7 @@
 #include "files.h"
 #include "hsi_raw_reader.h"
 #include "image_import.h"
+#include "picture_formats.h"
 #include "vga_hardware.h"
 
 #include <algorithm>
@@ -100,23 +101,24 @@ PaletteFile hsi_raw(const std::string& name, std::string& bytes)
     return colours;
 }
 
-// An indexed PNG, or an indexed picture in another format pixraw reads (`format`).
-PaletteFile indexed_picture(const std::string& name, std::string& bytes, bool longer,
-                            std::optional<ImageFormat> format)
+// An indexed picture in a format pixraw reads (`format`).
+PaletteFile indexed_picture(const std::string& name, std::string& bytes, bool longer, const PictureFormat& format)
 {
-    const std::string kind = format ? format_name(*format) : "PNG";
+    const std::string kind(format.name);
     if (longer)
         return refused(name, "this " + kind + " is larger than " + std::to_string(png_bytes >> 20) +
-                                 " MiB, more than an indexed picture of 4096 x 4096 pixels takes");
+                                 " MiB, more than an indexed picture of " + std::to_string(most_pixels_side) + " x " +
+                                 std::to_string(most_pixels_side) + " pixels takes");
     const pixhdr::InputFile in = memory_stream(bytes);
     if (!in)
         return no_memory(name);
-    pixhdr::Refusable<Source> imported = format ? import_image(in.get(), name) : import_png(in.get(), name);
+    pixhdr::Refusable<Source> imported = import_picture(in.get(), name);
     if (!imported)
         return imported.refusal();
     if (!imported->indexed)
-        return refused(name, format ? "this " + kind + " is truecolour, not indexed: give an indexed picture"
-                                    : std::string("this PNG is grey or truecolour, not indexed: give an indexed PNG"));
+        return refused(name, format.name == "PNG"
+                                 ? std::string("this PNG is grey or truecolour, not indexed: give an indexed PNG")
+                                 : "this " + kind + " is truecolour, not indexed: give an indexed picture");
     return checked(name, std::move(imported->indexed->palette));
 }
 
@@ -240,27 +242,25 @@ PaletteFile gimp(const std::string& name, const std::string& text, bool longer)
     return checked(name, std::move(colours));
 }
 
-enum class Kind { hsi_raw, png, image, jasc, gimp };
+enum class Kind { hsi_raw, picture, jasc, gimp };
 
-// The format of a picture other than a PNG that `start` begins, if it is one.
-std::optional<ImageFormat> image_kind(std::string_view start)
+// The format of the picture that `start` begins, if it is one.
+const PictureFormat* picture_format(std::string_view start)
 {
-    std::vector<std::uint8_t> bytes(start.begin(), start.begin() + static_cast<long>(std::min(start.size(), format_bytes)));
-    return image_format_of(bytes);
+    const std::vector<std::uint8_t> first(start.begin(), start.begin() + static_cast<long>(std::min(start.size(), format_bytes)));
+    return format_of(first);
 }
 
 std::optional<Kind> kind_of(std::string_view start)
 {
     if (start.starts_with("mhwanh"))
         return Kind::hsi_raw;
-    if (start.starts_with("\x89PNG\r\n\x1a\n"))
-        return Kind::png;
     if (start.starts_with("JASC-PAL"))
         return Kind::jasc;
     if (start.starts_with("GIMP Palette"))
         return Kind::gimp;
-    if (image_kind(start))
-        return Kind::image;
+    if (picture_format(start) != nullptr)
+        return Kind::picture;
     return std::nullopt;
 }
 
@@ -268,8 +268,7 @@ std::size_t bytes_needed(Kind kind)
 {
     switch (kind) {
     case Kind::hsi_raw: return hsi_raw_bytes;
-    case Kind::png:
-    case Kind::image: return png_bytes;
+    case Kind::picture: return png_bytes;
     case Kind::jasc:
     case Kind::gimp: return text_bytes;
     }
@@ -288,8 +287,8 @@ PaletteFile read_file(const std::string& name)
         return cannot_read(name);
     const std::optional<Kind> kind = kind_of(bytes);
     if (!kind)
-        return refused(name, "it is not a palette: give an HSI Raw file, an indexed PNG, GIF, BMP, PCX, TGA or ILBM, "
-                             "a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga");
+        return refused(name, "it is not a palette: give an HSI Raw file, an indexed " + format_names(true) +
+                                 ", a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga");
     // One byte more than is needed tells a file that is larger.
     const std::size_t needed = bytes_needed(*kind);
     if (!pixhdr::read_up_to(in->get(), bytes, needed + 1))
@@ -299,9 +298,7 @@ PaletteFile read_file(const std::string& name)
 
     switch (*kind) {
     case Kind::hsi_raw: return hsi_raw(name, bytes);  // the pixels that follow are not needed
-    case Kind::png: return indexed_picture(name, bytes, longer, std::nullopt);
-    case Kind::image:
-        return indexed_picture(name, bytes, longer, image_kind(bytes));
+    case Kind::picture: return indexed_picture(name, bytes, longer, *picture_format(bytes));
     case Kind::jasc: return jasc(name, bytes, longer);
     case Kind::gimp: return gimp(name, bytes, longer);
     }

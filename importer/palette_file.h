@@ -3,7 +3,7 @@
 // 256 colours.
 #pragma once
 
-#include "png_import.h"
+#include "pictures.h"
 #include "refusal.h"
 
 #include <string>

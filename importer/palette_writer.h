@@ -3,7 +3,7 @@
 // back to the very same colours in the same order (palette_file.h).
 #pragma once
 
-#include "png_import.h"
+#include "pictures.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // mapped onto a palette given by the user.
 #pragma once
 
-#include "png_import.h"
+#include "pictures.h"
 #include "refusal.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "geometry.h"
-#include "png_import.h"
+#include "pictures.h"
 #include "refusal.h"
 
 #include <string>

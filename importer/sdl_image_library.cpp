@@ -1,8 +1,13 @@
 #include "sdl_image_library.h"
 
+#include "format_support.h"
+
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <string_view>
 
 namespace pixraw {
 
@@ -57,6 +62,27 @@ bool load(SdlImage& library, std::string& error)
 
 #endif
 
+// What SDL2_image's decoders say, in our words. Each picture's header has been checked
+// before, so that what is left is mostly data that ends early; anything else is named as
+// damage the decoder found.
+std::string reason_for(std::string said)
+{
+    std::transform(said.begin(), said.end(), said.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto says = [&said](std::string_view words) { return said.find(words) != std::string::npos; };
+    if (says("memory"))
+        return format_support::no_memory_to_read();
+    // "Error reading from datastream", "Error reading TGA data", "error reading BODY chunk",
+    // "Premature end of data"
+    if (says("read") || says("premature") || says("eof"))
+        return format_support::ends_early();
+    if (says("out of bounds"))  // a PCX's
+        return format_support::damaged("its runs go past its last pixel");
+    if (says("biclrused"))  // a BMP's
+        return format_support::damaged("its header gives more palette colours than its pixels can use");
+    return format_support::damaged("it cannot be decoded");
+}
+
 }  // namespace
 
 const SdlImage* sdl_image(std::string& error)
@@ -68,6 +94,21 @@ const SdlImage* sdl_image(std::string& error)
     std::call_once(once, [] { loaded = load(library, reason); });
     error = reason;
     return loaded ? &library : nullptr;
+}
+
+SDL_Surface* load_from_memory(const SdlImage& sdl, SDL_Surface* (*load)(SDL_RWops*), std::span<const std::uint8_t> file,
+                              std::string& error)
+{
+    SDL_RWops* from = sdl.rw_from_const_mem(file.data(), static_cast<int>(file.size()));
+    if (from == nullptr) {
+        error = format_support::no_memory_to_read();
+        return nullptr;
+    }
+    SDL_Surface* surface = load(from);
+    static_cast<void>(sdl.rw_close(from));
+    if (surface == nullptr)
+        error = reason_for(sdl.get_error());
+    return surface;
 }
 
 }  // namespace pixraw

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace pixraw {
@@ -29,5 +31,10 @@ struct SdlImage {
 // The functions, or nothing and the loader's reason in `error`. Loaded once; the fuzz build
 // links them instead, so that the fuzzer reaches the decoders it compiled in.
 const SdlImage* sdl_image(std::string& error);
+
+// What `load` (one of SdlImage's decoders) makes of `file`; nullptr when it makes nothing, and
+// the reason in our words in `error`, as a sentence that follows "<name>: ".
+SDL_Surface* load_from_memory(const SdlImage& sdl, SDL_Surface* (*load)(SDL_RWops*), std::span<const std::uint8_t> file,
+                              std::string& error);
 
 }  // namespace pixraw

@@ -168,7 +168,7 @@ TEST_F(PaletteFile, EachFaultIsNamedForItsCause)
         {"header.raw", {'m', 'h', 'w', 'a', 'n', 'h', 0, 4, 0, 1}, {}, "this HSI Raw file ends inside its header"},
         {"cut.raw", raw_palette(3, 8, 0), {}, "this HSI Raw file ends inside its palette"},
         {"truecolour.png", png_bytes(truecolour), {}, not_indexed},
-        {"damaged.png", damaged, {}, "it is damaged (Read Error): export it again"},
+        {"damaged.png", damaged, {}, "it is damaged (it ends before its last pixel): export it again"},
         {"version.pal", bytes_of("JASC-PAL\n0200\n1\n1 2 3\n"), {}, "this JASC-PAL file has no version 0100 line"},
         {"nocount.pal", bytes_of("JASC-PAL\n0100\n"), {}, no_count},
         {"words.pal", bytes_of("JASC-PAL\n0100\n1 colour\n1 2 3\n"), {}, no_count},

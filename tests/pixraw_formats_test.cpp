@@ -403,6 +403,253 @@ TEST_F(Formats, DamagedAndUnknownPicturesAreRefused)
     EXPECT_FALSE(fs::exists(at("out.raw")));
 }
 
+// A 1-bit PCX of `planes` planes, run-length coded a byte at a time, whose pixel (x, y) is index
+// (x + y) modulo its colours, each of them a colour of its own in the header's palette.
+std::vector<std::uint8_t> planar_pcx(int width, int height, int planes)
+{
+    const int line_bytes = (width + 15) / 16 * 2;  // rows are an even length
+    std::vector<std::uint8_t> out(128);
+    out[0] = 0x0A;
+    out[1] = 5;
+    out[2] = 1;
+    out[3] = 1;
+    out[8] = static_cast<std::uint8_t>(width - 1);
+    out[10] = static_cast<std::uint8_t>(height - 1);
+    for (int i = 0; i < 48; ++i)
+        out[static_cast<std::size_t>(16 + i)] = static_cast<std::uint8_t>(i * 5 + 7);
+    out[65] = static_cast<std::uint8_t>(planes);
+    out[66] = static_cast<std::uint8_t>(line_bytes);
+    out[68] = 1;
+    const int colours = 1 << planes;
+    for (int y = 0; y < height; ++y)
+        for (int plane = 0; plane < planes; ++plane)
+            for (int i = 0; i < line_bytes; ++i) {
+                unsigned byte = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int x = i * 8 + bit;
+                    if (x < width && ((x + y) % colours >> plane & 1) != 0)
+                        byte |= 0x80U >> bit;
+                }
+                out.insert(out.end(), {0xC1, static_cast<std::uint8_t>(byte)});
+            }
+    return out;
+}
+
+// Each pixel of a 1-bit PCX of 1 to 4 planes, the last partial byte of a row included.
+TEST_F(Formats, PcxBitPlanesAreReadToTheRowsEnd)
+{
+    for (const int planes : {1, 2, 4}) {
+        for (const int width : {8, 13, 16, 21}) {
+            const std::string name = std::to_string(planes) + " planes, " + std::to_string(width) + " wide";
+            fixture::write_file(at("planes.pcx"), planar_pcx(width, 3, planes));
+            const Raw raw = converted("planes.pcx");
+            ASSERT_EQ(raw.palette.size(), std::size_t{1} << planes) << name;
+            std::vector<std::uint8_t> expected;
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x)
+                    expected.push_back(static_cast<std::uint8_t>((x + y) % (1 << planes)));
+            EXPECT_EQ(raw.pixels, expected) << name;
+        }
+    }
+}
+
+void put32le(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (const int shift : {0, 8, 16, 24})
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// An uncompressed 8-bit BMP, 2 rows of `width` (4 bytes a row whatever it says), with its
+// header's count of palette colours and the entries that are there before its pixels.
+std::vector<std::uint8_t> bmp_file(std::int32_t width, std::uint32_t colours_counted, std::uint32_t entries)
+{
+    const std::uint32_t pixels_at = 14 + 40 + entries * 4;
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    put32le(out, pixels_at + 8);
+    put32le(out, 0);
+    put32le(out, pixels_at);
+    for (const std::uint32_t field : {40U, static_cast<std::uint32_t>(width), 2U})
+        put32le(out, field);
+    out.insert(out.end(), {1, 0, 8, 0});  // planes, bits a pixel
+    for (const std::uint32_t field : {0U, 8U, 2835U, 2835U, colours_counted, 0U})
+        put32le(out, field);
+    for (std::uint32_t i = 0; i < entries; ++i)
+        out.insert(out.end(), {static_cast<std::uint8_t>(i), 0x40, 0x80, 0});
+    for (std::uint8_t i = 0; i < 8; ++i)
+        out.push_back(i);
+    return out;
+}
+
+// A file whose header is wrong, or whose data does not hold the picture it claims, is refused
+// in one line of our words, never read into made-up pixels: a 64 x 64 QOI of one pixel and its
+// end; a 97 x 61 JPEG whose frame header was raised to 4096 x 4096 (libjpeg only warns that its
+// data ends); an 8-bit BMP whose header counts more colours than 256 (its palette has 200), or
+// a width of -5, or whose pixels are cut short (SDL2_image: "Error reading from datastream");
+// an ILBM whose BMHD chunk claims 0xFFFFFFF0 bytes, or whose BODY is cut short ("error reading
+// BODY chunk").
+TEST_F(Formats, WhatTheDataDoesNotHoldIsRefusedInOurWords)
+{
+    std::vector<std::uint8_t> qoi = {'q', 'o', 'i', 'f', 0, 0, 0, 64, 0, 0, 0, 64, 3, 0, 0xFE, 255, 0, 0};
+    qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+    magick(scratch_.work(), {"-size", "97x61", "plasma:fractal", "-quality", "90", "photo.jpg"});
+    std::string jpeg = fixture::read_file(at("photo.jpg"));
+    const std::size_t frame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    jpeg.replace(frame + 5, 4, std::string("\x10\x00\x10\x00", 4));  // height, width: 4096
+    std::vector<std::uint8_t> cut_bmp = bmp_file(4, 0, 256);
+    cut_bmp.resize(cut_bmp.size() - 3);
+    std::vector<std::uint8_t> header = {0, 16, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 10, 11, 1, 64, 0, 200};
+    std::vector<std::uint8_t> form = {'I', 'L', 'B', 'M'};
+    chunk(form, "BMHD", header);
+    const std::size_t length_at = form.size() - 24;
+    chunk(form, "CMAP", {0, 0, 0, 255, 255, 255});
+    std::vector<std::uint8_t> short_body = form;
+    short_body.insert(short_body.end(), {'B', 'O', 'D', 'Y', 0, 0, 0, 4, 0xAA, 0x55});  // one row of two
+    for (int i = 0; i < 4; ++i)
+        form[length_at + static_cast<std::size_t>(i)] = i < 3 ? 0xFF : 0xF0;
+    chunk(form, "BODY", {0xAA, 0x55, 0xAA, 0x55});
+    const auto iff = [](std::vector<std::uint8_t> body) {
+        std::vector<std::uint8_t> out = {'F', 'O', 'R', 'M'};
+        put32(out, static_cast<std::uint32_t>(body.size()));
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    const std::string ends_early = "it is damaged (it ends before its last pixel): export it again";
+    const auto too_many = [](const std::string& count) {
+        return "it is damaged (its header gives " + count + " palette colours, more than the 256 that 8-bit pixels "
+               "can use): export it again";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"few.qoi", qoi, ends_early},
+        {"raised.jpg", {jpeg.begin(), jpeg.end()}, ends_early},
+        {"colours-300.bmp", bmp_file(4, 300, 200), too_many("300")},
+        {"colours-max.bmp", bmp_file(4, 0x7FFFFFFF, 200), too_many("2147483647")},
+        {"width.bmp", bmp_file(-5, 0, 256), "it is damaged (its width is -5 pixels, where a BMP's is 1 or more): export it again"},
+        {"cut.bmp", cut_bmp, ends_early},
+        {"header.lbm", iff(form), "it is damaged (its BMHD chunk says it is 4294967280 bytes long, and the file ends "
+                                  "before that): export it again"},
+        {"body.lbm", iff(short_body), ends_early},
+    };
+    for (const Case& c : cases) {
+        fixture::write_file(at(c.name), c.file);
+        const RunResult result = pixraw({c.name, "out.raw"});
+        EXPECT_EQ(result.status, 3) << c.name;
+        EXPECT_EQ(result.err, "pixraw: " + std::string(c.name) + ": " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(at("out.raw"))) << c.name;
+    }
+}
+
+// An 8-bit BMP whose palette has fewer entries than its indices reach keeps those it has; a
+// pixel past them is refused, not given a colour read from the pixels.
+TEST_F(Formats, ABmpPaletteIsReadNoFurtherThanItGoes)
+{
+    fixture::write_file(at("short.bmp"), bmp_file(4, 0, 200));
+    const Raw raw = converted("short.bmp");
+    EXPECT_EQ(raw.palette.size(), 200U);
+    EXPECT_EQ(raw.pixels, (std::vector<std::uint8_t>{4, 5, 6, 7, 0, 1, 2, 3}));  // rows bottom first
+    std::vector<std::uint8_t> past = bmp_file(4, 0, 200);
+    past.back() = 201;
+    fixture::write_file(at("past.bmp"), past);
+    const RunResult result = pixraw({"past.bmp", "out.raw"});
+    EXPECT_EQ(result.err, "pixraw: past.bmp: a pixel has colour index 201, past its palette of 200 colours: export it "
+                          "again\n");
+}
+
+// A QOI of every kind of operation, a run ending the picture: each pixel as the operations
+// make it, so that the count of its pixels takes each operation's length.
+TEST_F(Formats, EveryQoiOperationIsCounted)
+{
+    const std::vector<std::uint8_t> qoi = {
+        'q', 'o', 'i', 'f', 0, 0, 0, 8, 0, 0, 0, 1, 3, 0,
+        0xFE, 10, 20, 30,          // RGB
+        0x40 | 3 << 4 | 2 << 2 | 1,  // a difference: red +1, green 0, blue -1
+        0x80 | 34, 0x88,           // luma: green +2, red and blue as green
+        9,                         // the index of the first colour
+        0xC3,                      // a run of 4
+        0, 0, 0, 0, 0, 0, 0, 1};
+    fixture::write_file(at("ops.qoi"), qoi);
+    const Raw raw = converted("ops.qoi");
+    const Colour first = {10, 20, 30};
+    expect_colours(raw, {first, {11, 20, 29}, {13, 22, 31}, first, first, first, first, first}, "ops.qoi");
+}
+
+// JPEGs of the kinds that libjpeg does not read are named so, as other formats' kinds are: the
+// frame header of an 8-bit one made to say 12-bit samples (baseline and progressive), or
+// lossless coding.
+TEST_F(Formats, JpegKindsThatAreNotReadAreNamed)
+{
+    magick(scratch_.work(), {"-size", "16x8", "plasma:fractal", "baseline.jpg"});
+    magick(scratch_.work(), {"-size", "16x8", "plasma:fractal", "-interlace", "JPEG", "progressive.jpg"});
+    const std::string twelve_bit = "it is a JPEG of 12-bit samples, which pixraw does not read: save it with 8-bit samples";
+    struct Case {
+        const char* from;
+        char frame;        // its frame header's marker
+        char marker;       // made into this marker
+        char precision;    // with this many bits a sample
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"baseline.jpg", '\xC0', '\xC1', 12, twelve_bit},
+        {"progressive.jpg", '\xC2', '\xC2', 12, twelve_bit},
+        {"baseline.jpg", '\xC0', '\xC3', 8,
+         "it is a lossless JPEG, which pixraw does not read: save it as a baseline or progressive JPEG"},
+    };
+    for (const Case& c : cases) {
+        std::string jpeg = fixture::read_file(at(c.from));
+        const std::size_t frame = jpeg.find(std::string{'\xFF', c.frame});
+        ASSERT_NE(frame, std::string::npos) << c.from;
+        jpeg[frame + 1] = c.marker;
+        jpeg[frame + 4] = c.precision;
+        fixture::write_file(at("kind.jpg"), {jpeg.begin(), jpeg.end()});
+        const RunResult result = pixraw({"kind.jpg", "out.raw"});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, "pixraw: kind.jpg: " + c.reason + "\n");
+    }
+}
+
+// Each kind of reading takes the first bytes that told its format and then the rest of the
+// file: from a pipe, fed in pieces that end inside those first bytes, as from the file itself
+// (a PNG streamed by libpng, a GIF, BMP or JPEG read into memory, an HSI Raw file refused).
+TEST_F(Formats, APictureFromAPipeIsReadAsFromTheFile)
+{
+    write_png(at("indexed.png"), indexed(4));
+    magick(scratch_.work(), {"indexed.png", "-type", "Palette", "GIF:indexed.gif"});
+    magick(scratch_.work(), {"indexed.png", "-type", "Palette", "-compress", "none", "BMP3:indexed.bmp"});
+    magick(scratch_.work(), {"indexed.png", "-quality", "90", "indexed.jpg"});
+    fixture::write_file(at("indexed.raw"), fixture::raw_file(fixture::patterned(4, 2, 3)));
+    const std::string not_a_picture =
+        "it is not a picture pixraw reads: give a PNG, GIF, BMP, PCX, TGA, JPEG, QOI or ILBM picture";
+    for (const char* name : {"indexed.png", "indexed.gif", "indexed.bmp", "indexed.jpg", "indexed.raw"}) {
+        const RunResult from_file = pixraw({name, "file.raw"});
+        const std::string text = fixture::read_file(at(name));
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        RunResult from_pipe;
+        {
+            Feed feed(at("pipe"));
+            const Started started = start_program(PIXRAW_PATH, {"pipe", "pipe.raw"}, scratch_.work(), scratch_.root());
+            const std::size_t cuts[] = {0, 3, 12, bytes.size()};
+            for (std::size_t i = 0; i + 1 < std::size(cuts); ++i)
+                feed.write(bytes, cuts[i], cuts[i + 1]);
+            feed.close();
+            from_pipe = finish_program(started, scratch_.root());
+        }
+        fs::remove(at("pipe"));
+        EXPECT_EQ(from_pipe.status, from_file.status) << name;
+        if (from_file.status == 0) {
+            EXPECT_EQ(from_pipe.err, "") << name;
+            EXPECT_EQ(fixture::read_file(at("pipe.raw")), fixture::read_file(at("file.raw"))) << name;
+        } else {
+            EXPECT_EQ(from_file.err, "pixraw: " + std::string(name) + ": " + not_a_picture + "\n");
+            EXPECT_EQ(from_pipe.err, "pixraw: pipe: " + not_a_picture + "\n");
+        }
+    }
+}
+
 // An indexed GIF or BMP serves as a --palette file, kept in its order.
 TEST_F(Formats, AnIndexedGifOrBmpIsAPalette)
 {
@@ -419,16 +666,20 @@ TEST_F(Formats, AnIndexedGifOrBmpIsAPalette)
 }
 
 // SDL2 brings its display and sound libraries with it: a PNG's conversion does not load it,
-// a GIF's does, as the dynamic loader reports.
-TEST_F(Formats, SdlImageIsLoadedOnlyForAPictureThatNeedsIt)
+// a GIF's and a JPEG's do; libjpeg is loaded for a JPEG (and by SDL2_image, which links it),
+// as the dynamic loader reports.
+TEST_F(Formats, LibrariesAreLoadedOnlyForAPictureThatNeedsThem)
 {
     write_png(at("indexed.png"), indexed(2));
     magick(scratch_.work(), {"indexed.png", "GIF:indexed.gif"});
-    for (const char* name : {"indexed.png", "indexed.gif"}) {
+    magick(scratch_.work(), {"indexed.png", "indexed.jpg"});
+    for (const char* name : {"indexed.png", "indexed.gif", "indexed.jpg"}) {
         const RunResult result = run_program(PIXRAW_PATH, {name, "out.raw"}, scratch_.work(), scratch_.root(),
                                              with_environment({"LANG=C", "LD_DEBUG=files"}));
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err.find("libSDL2") != std::string::npos, std::string(name).ends_with(".gif")) << name;
+        const bool png = std::string(name).ends_with(".png");
+        EXPECT_EQ(result.err.find("libSDL2") != std::string::npos, !png) << name;
+        EXPECT_EQ(result.err.find("libjpeg") != std::string::npos, !png) << name;
     }
 }
 

@@ -3,5 +3,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return image_fuzz::check(pixraw::ImageFormat::ilbm, data, size);
+    return image_fuzz::check("ILBM", data, size);
 }

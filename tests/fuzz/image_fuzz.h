@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace image_fuzz {
@@ -37,7 +38,8 @@ inline int check_imported(const pixhdr::Refusable<pixraw::Source>& imported, con
         return 0;
     }
     const pixraw::Source& source = *imported;
-    require(source.width >= 1 && source.width <= 32767 && source.height >= 1 && source.height <= 32767);
+    require(source.width >= 1 && source.width <= pixhdr::raw_largest_side && source.height >= 1 &&
+            source.height <= pixhdr::raw_largest_side);
     const auto pixels = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height);
     require(pixels <= pixraw::most_pixels);
     require(source.rgba.size() == pixels * 4);
@@ -80,12 +82,15 @@ inline int check_imported(const pixhdr::Refusable<pixraw::Source>& imported, con
     return 0;
 }
 
-inline int check(pixraw::ImageFormat format, const std::uint8_t* data, std::size_t size)
+// The input as a picture in the format called `format_name`.
+inline int check(std::string_view format_name, const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    const std::string name = std::string("fuzz.") + pixraw::format_name(format);
-    return check_imported(pixraw::decode_image(format, std::span<const std::uint8_t>(data + 1, size - 1), name),
+    const pixraw::PictureFormat* format = pixraw::format_named(format_name);
+    require(format != nullptr);
+    const std::string name = "fuzz." + std::string(format_name);
+    return check_imported(pixraw::decode_image(*format, std::span<const std::uint8_t>(data + 1, size - 1), name),
                           name, data[0]);
 }
 

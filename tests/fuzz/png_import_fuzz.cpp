@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
     if (in == nullptr)
         return 0;
-    const pixhdr::Refusable<pixraw::Source> imported = pixraw::import_png(in, "fuzz.png");
+    const pixhdr::Refusable<pixraw::Source> imported = pixraw::import_png({}, in, "fuzz.png");
     std::fclose(in);
     return image_fuzz::check_imported(imported, "fuzz.png", data[0]);
 }

@@ -2,10 +2,7 @@
 
 #include "files.h"
 #include "hsi_raw_reader.h"
-#include "image_import.h"
-#include "inputs.h"
-#include "reduce.h"
-#include "resample.h"
+#include "pixraw.h"
 #include "vga_hardware.h"
 
 #include <cerrno>
@@ -22,12 +19,11 @@ using pixhdr::ReadResult;
 using pixhdr::Refusal;
 using Loaded = pixhdr::Refusable<LoadedPicture>;
 
-constexpr int hsi_raw_first_byte = 'm';  // of its magic, mhwanh
-
 // What pixview says of a file that is none of the pictures it shows.
-constexpr const char* not_a_picture =
-    "it is not a picture pixview shows: give an HSI Raw picture, or a PNG, GIF, BMP, PCX, TGA, JPEG, QOI or ILBM "
-    "picture";
+std::string not_a_picture()
+{
+    return "it is not a picture pixview shows: give an HSI Raw picture, or a " + pixraw::format_names() + " picture";
+}
 
 Refusal refused(const std::string& path, const std::string& reason)
 {
@@ -47,7 +43,8 @@ Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& 
     if (!pixhdr::has_usable_dimensions(header))
         return refused(path, "this HSI Raw picture is " + std::to_string(header.width) + " x " +
                                  std::to_string(header.height) + " pixels with " + std::to_string(header.colors) +
-                                 " colours: each must be 1 or more, and the colours at most 10922");
+                                 " colours: each must be 1 or more, and the colours at most " +
+                                 std::to_string(pixhdr::raw_most_colors));
     LoadedPicture picture;
     picture.colours = header.colors;
     if (const auto note = pixraw::larger_than_screen({header.width, header.height},
@@ -83,30 +80,15 @@ Loaded hsi_raw(const std::string& path, std::FILE* in, const pixhdr::RawHeader& 
     return picture;
 }
 
-// A PNG or any other picture pixraw reads, through pixraw's own reading and reduction, with
-// the command line's settings.
-Loaded converted(const std::string& path, std::FILE* in, const pixraw::CommandLine& line)
+// A picture pixraw reads, converted as pixraw converts it with the command line's options.
+Loaded converted(pixraw::OpenedPicture opened, const pixraw::CommandLine& line)
 {
-    const pixhdr::Refusable<pixraw::Settings> settings = pixraw::settings_of(line);
-    if (!settings)
-        return settings.refusal();
-    pixhdr::Refusable<pixraw::Source> source = pixraw::import_picture(in, path, not_a_picture);
-    if (!source)
-        return source.refusal();
-    pixhdr::Refusable<pixraw::Source> scaled = pixraw::scale_source(std::move(*source), line.scaling, path);
-    if (!scaled)
-        return scaled.refusal();
-    std::vector<pixraw::Source> sources;
-    sources.push_back(std::move(*scaled));
-
-    pixhdr::Refusable<std::vector<pixraw::Picture>> reduced = pixraw::reduce(sources, *settings);
-    if (!reduced)
-        return refused(path, reduced.refusal().message);
-    pixraw::Picture& shown = reduced->front();
-
+    pixhdr::Refusable<pixraw::Converted> converted = pixraw::convert(std::move(opened), line);
+    if (!converted)
+        return converted.refusal();
+    pixraw::Picture& shown = converted->picture;
     LoadedPicture picture;
-    if (const auto note = pixraw::larger_than_screen({shown.width, shown.height}, "--fit 320x200 scales it to fit"))
-        picture.note = path + " " + *note;
+    picture.note = converted->note;
     picture.width = shown.width;
     picture.height = shown.height;
     picture.colours = static_cast<int>(shown.palette.size());
@@ -119,34 +101,26 @@ Loaded converted(const std::string& path, std::FILE* in, const pixraw::CommandLi
 
 Loaded load(const std::string& path, const pixraw::CommandLine& line)
 {
-    pixhdr::Refusable<pixhdr::InputFile> opened = pixhdr::open_input(path);
+    pixhdr::Refusable<pixraw::OpenedPicture> opened = pixraw::open_picture(path);
     if (!opened)
         return opened.refusal();
-    std::FILE* in = opened->get();
-    // The first byte tells an HSI Raw file ('m') from the pictures pixraw converts (a PNG's
-    // 0x89, a GIF's 'G', a BMP's 'B' and the others'); it is put back, so that a pipe is read
-    // once from its start either way.
-    const int first_byte = std::getc(in);
-    if (first_byte == EOF && std::ferror(in) != 0)
-        return cannot_read(path);
-    if (first_byte != EOF && std::ungetc(first_byte, in) != first_byte)
-        return cannot_read(path);
-    if (first_byte != hsi_raw_first_byte)
-        return converted(path, in, line);
-
-    pixhdr::RawHeader header;
-    const ReadResult head = pixhdr::read_raw_header(in, header);
-    if (head == ReadResult::failed)
-        return cannot_read(path);
-    if (!pixhdr::has_raw_magic(header))
-        return refused(path, not_a_picture);
+    if (!opened->is_hsi_raw()) {
+        if (opened->format == nullptr)
+            return refused(path, not_a_picture());
+        return converted(std::move(*opened), line);
+    }
     if (line.options > 0)
         return Refusal{ExitStatus::wrong_arguments,
                        path + " is an HSI Raw picture, shown as it is: the options are for converting a PNG or "
                               "another picture pixraw reads"};
-    if (head == ReadResult::ended)
+    // The rest of the header, after the first bytes that told the format.
+    std::vector<std::uint8_t> head = std::move(opened->first);
+    std::FILE* in = opened->file.get();
+    if (!pixhdr::read_up_to(in, head, pixhdr::raw_header_size))
+        return cannot_read(path);
+    if (head.size() < pixhdr::raw_header_size)
         return refused(path, "this HSI Raw file ends inside its header");
-    return hsi_raw(path, in, header);
+    return hsi_raw(path, in, pixhdr::parse_raw_header(head));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // here, before the viewer touches the screen.
 #pragma once
 
-#include "command_line.h"
+#include "pixraw.h"
 #include "refusal.h"
 #include "show_picture.h"
 

@@ -2,8 +2,8 @@
 // (an HSI Raw file, or a PNG converted with pixraw's options), through the one display
 // sequence. A picture that cannot be shown is refused with one line before the screen is
 // touched: the window or the terminal is only opened by the first PC service call.
-#include "command_line.h"
 #include "picture_file.h"
+#include "pixraw.h"
 #include "refusal.h"
 #include "show_picture.h"
 

@@ -1,21 +1,44 @@
+// PNG: read as a stream by libpng, which checks its header, its chunks and their checksums.
 #include "png_import.h"
 
-#include "hsi_raw.h"
+#include "format_support.h"
 
 #include <png.h>
 
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <string>
 
 namespace pixraw {
 
 namespace {
 
-constexpr png_uint_32 largest_side = 32767;  // HSI Raw sizes are 16-bit signed words
-constexpr int default_dpi = 72;
+using namespace format_support;
+
 constexpr png_alloc_size_t largest_chunk = png_alloc_size_t{8} << 20;
 constexpr png_uint_32 most_ancillary_chunks = 1000;
+
+// The file's first bytes, already read, then the rest of its stream (if it has one).
+struct Input {
+    Bytes first;
+    std::size_t at = 0;
+    std::FILE* rest = nullptr;
+};
+
+void read_data(png_structp png, png_bytep to, std::size_t length)
+{
+    auto* input = static_cast<Input*>(png_get_io_ptr(png));
+    const std::size_t taken = std::min(length, input->first.size() - input->at);
+    if (taken > 0)
+        std::memcpy(to, input->first.data() + input->at, taken);
+    input->at += taken;
+    if (taken == length)
+        return;
+    if (input->rest == nullptr || std::fread(to + taken, 1, length - taken, input->rest) != length - taken)
+        png_error(png, input->rest != nullptr && std::ferror(input->rest) != 0 ? "a read of it failed"
+                                                                             : "it ends before its last pixel");
+}
 
 // libpng reports errors by longjmp. Each function that calls into it while it may do so
 // keeps only plain locals, so that the jump skips no destructor; the C++ objects live in
@@ -35,11 +58,11 @@ void on_error(png_structp png, png_const_charp message)
 
 void on_warning(png_structp /*png*/, png_const_charp /*message*/) {}  // not the user's problem: the picture reads
 
-bool read_info(Reader& reader, std::FILE* in)
+bool read_info(Reader& reader, Input& in)
 {
     if (setjmp(png_jmpbuf(reader.png)))
         return false;
-    png_init_io(reader.png, in);
+    png_set_read_fn(reader.png, &in, read_data);
     png_read_info(reader.png, reader.info);
     return true;
 }
@@ -150,12 +173,6 @@ bool read_samples(Reader& reader, std::size_t row_bytes, png_uint_32 height, boo
     return read_end(reader);
 }
 
-int dots_per_inch(png_uint_32 pixels_per_metre)
-{
-    const double dpi = std::round(pixels_per_metre * 0.0254);
-    return dpi < 1 ? default_dpi : static_cast<int>(std::fmin(dpi, largest_side));
-}
-
 void read_resolution(const Reader& reader, Source& picture)
 {
     png_uint_32 x = 0;
@@ -164,8 +181,8 @@ void read_resolution(const Reader& reader, Source& picture)
     // Without a unit the chunk gives only the pixels' shape, not a physical size.
     if (png_get_pHYs(reader.png, reader.info, &x, &y, &unit) != 0 && unit == PNG_RESOLUTION_METER && x > 0 &&
         y > 0) {
-        picture.hordpi = dots_per_inch(x);
-        picture.verdpi = dots_per_inch(y);
+        picture.hordpi = dpi_of(x * 0.0254);
+        picture.verdpi = dpi_of(y * 0.0254);
     }
 }
 
@@ -216,20 +233,15 @@ void take_colours(std::vector<std::uint8_t> rgba, Source& source)
     source.rgba = std::move(rgba);
 }
 
-Imported decode(Reader& reader, std::FILE* in, const std::string& name)
+Imported decode(Reader& reader, Input& in, const std::string& name)
 {
     if (!read_info(reader, in))
         return refused(name, std::string("it is damaged (") + reader.message + "): export it again");
 
     const png_uint_32 width = png_get_image_width(reader.png, reader.info);
     const png_uint_32 height = png_get_image_height(reader.png, reader.info);
-    if (width > largest_side || height > largest_side)
-        return refused(name, "it is " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels, and an HSI Raw picture holds at most 32767 on a side: scale it down first");
-
-    if (std::uint64_t{width} * height > most_pixels)
-        return refused(name, "it is " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels, more than the 16777216 (4096 x 4096) that pixraw converts: scale it down first");
+    if (const auto reason = beyond_limits({width, height}))
+        return refused(name, *reason);
 
     const bool indexed = png_get_color_type(reader.png, reader.info) == PNG_COLOR_TYPE_PALETTE;
     const bool deep = !indexed && png_get_bit_depth(reader.png, reader.info) == 16;
@@ -256,12 +268,18 @@ Imported decode(Reader& reader, std::FILE* in, const std::string& name)
 
 }  // namespace
 
-pixhdr::Refusable<Source> import_png(std::FILE* in, const std::string& name)
+pixhdr::Refusable<Source> import_png(Bytes first, std::FILE* rest, const std::string& name)
 {
+    Input in{first, 0, rest};
     std::array<png_byte, 8> signature{};
-    if (std::fread(signature.data(), 1, signature.size(), in) != signature.size() ||
+    const std::size_t known = std::min(first.size(), signature.size());
+    if (known > 0)
+        std::memcpy(signature.data(), first.data(), known);
+    if ((known < signature.size() &&
+         (rest == nullptr || std::fread(signature.data() + known, 1, signature.size() - known, rest) != signature.size() - known)) ||
         png_sig_cmp(signature.data(), 0, signature.size()) != 0)
         return refused(name, "it is not a PNG file: give a PNG picture");
+    in.at = known;
 
     Reader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, on_error, on_warning);
@@ -291,16 +309,18 @@ pixhdr::Refusable<Source> import_png(std::FILE* in, const std::string& name)
     return result;
 }
 
-std::vector<std::uint8_t> hsi_raw_file(const Picture& picture)
+namespace {
+
+// A PNG's first byte, 0x89, starts none of the other formats; libpng checks the rest of its
+// signature.
+bool recognises(Bytes b)
 {
-    const int colours = static_cast<int>(picture.palette.size());
-    std::vector<std::uint8_t> palette;
-    palette.reserve(picture.palette.size() * 3);
-    for (const auto& entry : picture.palette)
-        palette.insert(palette.end(), entry.begin(), entry.end());
-    return pixhdr::raw_file_bytes(
-        pixhdr::make_raw_header(picture.width, picture.height, colours, picture.hordpi, picture.verdpi), palette,
-        picture.pixels);
+    return !b.empty() && b[0] == 0x89;
 }
+
+}  // namespace
+
+// Read as a stream: the table's other fields are for the formats read into memory.
+const PictureFormat png_format = {"PNG", recognises, true, nullptr, 0, 0, nullptr, nullptr};
 
 }  // namespace pixraw
