@@ -1,0 +1,134 @@
+/* The kit's drawing on DOS, case after case in one program, each between two lines written
+   to standard output ("<case>" before it, "<case> <repeats> <milliseconds>" after), so that
+   a CPU emulator can count the instructions between the lines and DOSBox's run gives the
+   time. BENCH.EXE runs each case once; BENCH.EXE T repeats each and times it with
+   vga_milliseconds. The yardstick is a rep movsd of a full-screen picture's 64,000 bytes
+   into display memory, the copy that vga_draw and vga_present should come close to. */
+#include <pixhdr/vga.h>
+
+#include "background.h"
+#include "ring.h"
+
+#define SPRITES 30
+
+static void write_out(const char *text)
+{
+    unsigned short length = 0;
+    while (text[length])
+        ++length;
+    __asm__ volatile("int $0x21" : : "a"(0x4000), "b"(1), "c"(length), "d"(text) : "cc", "memory");
+}
+
+static char *put_number(char *at, uint32_t n)
+{
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = (char)('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (count)
+        *at++ = digits[--count];
+    return at;
+}
+
+static void report(const char *name, uint32_t repeats, uint32_t milliseconds)
+{
+    char line[64];
+    char *at = line;
+    while (*name)
+        *at++ = *name++;
+    *at++ = ' ';
+    at = put_number(at, repeats);
+    *at++ = ' ';
+    at = put_number(at, milliseconds);
+    *at++ = '\r';
+    *at++ = '\n';
+    *at = 0;
+    write_out(line);
+}
+
+/* The command line's first byte, from the PSP that DOS gives with INT 21h AH=62h. */
+static int timed(void)
+{
+    unsigned short psp;
+    unsigned char length, first;
+    __asm__ volatile("int $0x21" : "=b"(psp) : "a"(0x6200) : "cc");
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w2, %%es\n\t"
+                     "movb %%es:0x80, %0\n\t"
+                     "movb %%es:0x82, %1\n\t"
+                     "popw %%es"
+                     : "=q"(length), "=q"(first) : "r"(psp));
+    return length >= 2 && (first == 'T' || first == 't');
+}
+
+/* 64,000 bytes from the background's pixels (outside the data segment, at their place
+   from CS:0, the kit's layout) into display memory, four bytes a step. */
+static void rep_movsd(void)
+{
+    uint32_t place = (uint32_t)(uintptr_t)background_picture.pixel_place;
+    unsigned short segment;
+    __asm__("movw %%cs, %0" : "=r"(segment));
+    uint32_t source = place & 15, destination = 0, words = 16000;
+    segment = (unsigned short)(segment + (place >> 4));
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w3, %%fs\n\t"
+                     "movw $0xA000, %%ax\n\t"
+                     "movw %%ax, %%es\n\t"
+                     "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+                     "popw %%es"
+                     : "+S"(source), "+D"(destination), "+c"(words)
+                     : "r"(segment)
+                     : "ax", "memory");
+}
+
+static int sprite_x[SPRITES], sprite_y[SPRITES];
+
+static void frame(int shift)
+{
+    int i;
+    vga_draw_part(&background_picture, 0, 0, VGA_WIDTH, VGA_HEIGHT, 0, 0);
+    for (i = 0; i < SPRITES; ++i)
+        vga_draw_keyed(&ring_picture, (sprite_x[i] + shift) % (VGA_WIDTH - RING_WIDTH), sprite_y[i], 0);
+    vga_draw_text(4, 4, 15, "SCORE 0012345   LIVES 3");
+    vga_present();
+}
+
+int main(void)
+{
+    const int t = timed();
+    uint32_t i, n, start;
+    vga_open();
+    vga_set_palette(0, BACKGROUND_COLORS, background_PALDATA);
+    for (i = 0; i < SPRITES; ++i) {
+        sprite_x[i] = (int)(i * 37 % 280);
+        sprite_y[i] = (int)(i * 53 % 160) + 8;
+    }
+
+#define CASE(name, repeats, body)                                  \
+    do {                                                           \
+        n = t ? (repeats) : 1;                                     \
+        write_out(name "\r\n");                                    \
+        start = vga_milliseconds();                                \
+        for (i = 0; i < n; ++i) {                                  \
+            body;                                                  \
+        }                                                          \
+        report(name, n, vga_milliseconds() - start);               \
+    } while (0)
+
+    vga_milliseconds(); /* the timer taken over before the first case, not inside it */
+    CASE("nothing", 1, (void)0); /* what a case costs around its body: the lines, the time */
+    CASE("rep_movsd_64000", 200, rep_movsd());
+    CASE("draw_full_screen", 200, vga_draw(&background_picture, 0, 0));
+    vga_double_buffer(1);
+    /* A full frame: every pixel changed since the last present (the script takes off the
+       draw, timed next). */
+    CASE("draw_and_present_full_frame", 140, (vga_draw(&background_picture, 0, 0), vga_present()));
+    CASE("draw_full_screen_to_frame", 200, vga_draw(&background_picture, 0, 0));
+    CASE("draw_sprite", 4000, vga_draw(&ring_picture, (int)(i % 280), 80));
+    CASE("draw_keyed_sprite", 4000, vga_draw_keyed(&ring_picture, (int)(i % 280), 80, 0));
+    CASE("frame_30_sprites", 140, frame((int)i));
+    vga_close();
+    return 0;
+}

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""How fast the kit draws on DOS, every case side by side in one program (bench/dos_speed,
+BENCH.EXE), measured two ways in one run:
+  emulated  the program on the real-mode CPU of tests/pixview_dos_cpu_test.py, each case run
+            once, its instructions counted between the lines the program writes before and
+            after it (a rep movsd counts one instruction a repeat);
+  DOSBox    BENCH.EXE T in DOSBox (core=normal, cycles=fixed N, on Xvfb), each case repeated
+            and timed by the program with vga_milliseconds; its output redirected to a file.
+The yardstick is a rep movsd of a full-screen picture's 64,000 bytes into display memory;
+each case is also given as a multiple of it (draw_keyed_sprite also of draw_sprite) and the
+frame as frames a second. vga_present is timed after a full-screen vga_draw into the frame,
+whose figure is taken off; its time in DOSBox includes its wait for the retrace.
+
+Runs with Debian's Python (python3-unicorn) and DOSBox; build BENCH.EXE first with the
+installed toolchain file:
+
+    cmake -S bench/dos_speed -B build/dos_speed --toolchain <prefix>/share/pixhdr/dos-toolchain.cmake \\
+          -DCMAKE_PREFIX_PATH=<prefix> && cmake --build build/dos_speed
+    bench/dos_speed_bench.py --program build/dos_speed/BENCH.EXE [--cycles 10000] [--cycles 3000]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+
+from screen_support import Session  # noqa: E402
+
+YARDSTICK = "rep_movsd_64000"
+
+CONFIG = """\
+[sdl]
+fullscreen=false
+output=surface
+[cpu]
+core=normal
+cycles=fixed {cycles}
+[render]
+frameskip=0
+aspect=false
+scaler=none
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[autoexec]
+mount c "{folder}"
+c:
+BENCH.EXE T > RESULT.TXT
+exit
+"""
+
+
+def emulated(program):
+    """{case: instructions}: BENCH.EXE once on the emulated CPU."""
+    from unicorn import UC_HOOK_CODE
+    from unicorn.x86_const import UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DS, UC_X86_REG_DX
+    from unicorn.x86_const import UC_X86_REG_EFLAGS
+    from dos_keys_cpu_test import KeyboardDos
+    from pixview_dos_cpu_test import PSP_SEGMENT, VIDEO
+
+    frame_bytes = 64000
+    frame_segment = (VIDEO - frame_bytes) // 16
+
+    class BenchDos(KeyboardDos):
+        def __init__(self):
+            super().__init__(program, [])
+            self.allocated = (frame_segment * 16, frame_segment * 16 + frame_bytes)
+            self.pictures = [(self.pixels[0], self.pixels[1], "the pictures")]  # reads anywhere among them
+            self.instructions = 0
+            self.output = b""
+            self.marks = []  # (line, instructions so far)
+
+        def watch(self):
+            super().watch()
+
+            def count(uc, address, size, data):
+                self.instructions += 1
+            self.uc.hook_add(UC_HOOK_CODE, count)
+
+        def interrupt(self, uc, number, data):
+            ax = uc.reg_read(UC_X86_REG_AX)
+            if number == 0x21 and ax >> 8 == 0x40 and uc.reg_read(UC_X86_REG_BX) == 1:
+                length = uc.reg_read(UC_X86_REG_CX)
+                text = bytes(uc.mem_read(uc.reg_read(UC_X86_REG_DS) * 16 + uc.reg_read(UC_X86_REG_DX), length))
+                self.marks.append((text.decode().strip(), self.instructions))
+                uc.reg_write(UC_X86_REG_AX, length)
+                uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) & ~1)
+            elif number == 0x21 and ax >> 8 == 0x62:
+                uc.reg_write(UC_X86_REG_BX, PSP_SEGMENT)
+            elif number == 0x21 and ax >> 8 == 0x48:
+                uc.reg_write(UC_X86_REG_AX, frame_segment)
+                uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) & ~1)
+            else:
+                super().interrupt(uc, number, data)
+
+    dos = BenchDos()
+    dos.run()
+    if dos.faults or dos.status != 0:
+        raise SystemExit("BENCH.EXE on the emulated CPU: %s, status %s" % ("; ".join(dos.faults[:3]), dos.status))
+    counts = {}
+    for (begin, at_begin), (end, at_end) in zip(dos.marks[::2], dos.marks[1::2]):
+        counts[begin] = at_end - at_begin
+    around = counts.pop("nothing", 0)
+    return {case: count - around for case, count in counts.items()}
+
+
+def dosbox(program, cycles):
+    """{case: milliseconds a repeat}: BENCH.EXE T in DOSBox at fixed cycles."""
+    with tempfile.TemporaryDirectory() as scratch, Session() as session:
+        folder = os.path.join(scratch, "c")
+        os.mkdir(folder)
+        shutil.copy(program, os.path.join(folder, "BENCH.EXE"))
+        config = os.path.join(scratch, "dosbox.conf")
+        with open(config, "w") as out:
+            out.write(CONFIG.format(folder=folder, cycles=cycles))
+        env = dict(session.env, SDL_AUDIODRIVER="dummy", HOME=scratch)
+        process = session.start(["dosbox", "-conf", config], env=env, cwd=scratch)
+        try:
+            process.wait(timeout=300)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise SystemExit("DOSBox did not end within 5 minutes")
+        result = os.path.join(folder, "RESULT.TXT")
+        if not os.path.exists(result):
+            raise SystemExit("DOSBox wrote no RESULT.TXT")
+        times = {}
+        for line in open(result, errors="replace").read().split("\n"):
+            fields = line.split()
+            if len(fields) == 3:
+                times[fields[0]] = int(fields[2]) / int(fields[1])
+        times.pop("nothing", None)
+        return times
+
+
+def table(title, figures, unit, digits):
+    print(title)
+    both = figures.pop("draw_and_present_full_frame", None)
+    if both is not None and "draw_full_screen_to_frame" in figures:
+        figures = dict(figures, present_full_frame=both - figures["draw_full_screen_to_frame"])
+    base = figures.get(YARDSTICK)
+    for case, value in figures.items():
+        ratio = "%6.2f x %s" % (value / base, YARDSTICK) if base else ""
+        if case == "draw_keyed_sprite" and figures.get("draw_sprite"):
+            ratio += "   %.2f x draw_sprite" % (value / figures["draw_sprite"])
+        if case.startswith("frame") and unit == "ms":
+            ratio += "   %.1f frames a second" % (1000 / value)
+        print("  %-28s %12.*f %s  %s" % (case, digits, value, unit, ratio))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", required=True, help="BENCH.EXE, built from bench/dos_speed")
+    parser.add_argument("--cycles", type=int, action="append", help="DOSBox's fixed cycles (default 10000)")
+    parser.add_argument("--no-dosbox", action="store_true", help="the emulated CPU only")
+    args = parser.parse_args()
+    started = time.monotonic()
+    table("instructions on the emulated CPU, one run of each case", emulated(args.program), "instructions", 0)
+    if not args.no_dosbox:
+        for cycles in args.cycles or [10000]:
+            table("DOSBox at cycles=fixed %d, milliseconds a repeat" % cycles, dosbox(args.program, cycles), "ms", 3)
+    print("(%.0f s)" % (time.monotonic() - started))
+
+
+if __name__ == "__main__":
+    main()
