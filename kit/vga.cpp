@@ -60,6 +60,14 @@ void draw(const pixhdr_picture* picture, int from_x, int from_y, int width, int 
         return;
     kit::note_rows(y + rows.first, y + rows.end);
     const auto count = static_cast<uint16_t>(columns.end - columns.first);
+    // Whole rows of a picture as wide as the screen lie end to end in both: one run.
+    if (count == screen_width && picture->width == screen_width) {
+        const auto from = static_cast<uint32_t>(from_y + rows.first) * static_cast<uint32_t>(screen_width);
+        const auto to = static_cast<uint16_t>((y + rows.first) * screen_width);
+        pc::draw_pixels(kit::surface, picture->pixel_place, from, to,
+                        static_cast<uint16_t>(screen_width * (rows.end - rows.first)), key);
+        return;
+    }
     for (int j = rows.first; j < rows.end; ++j) {
         const auto from = static_cast<uint32_t>(from_y + j) * static_cast<uint32_t>(picture->width) +
                           static_cast<uint32_t>(from_x + columns.first);

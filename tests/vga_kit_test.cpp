@@ -80,6 +80,11 @@ TEST_F(VgaKit, DrawingIsClippedAtEveryEdge)
         {1, 1, 319, 199},
         {400, 260, -40, -30},  // larger than the screen, its middle
         {321, 1, -1, 100},     // one row wider than the screen
+        {320, 200, 0, 0},      // as wide as the screen: its rows end to end, whole or cut
+        {320, 200, 0, -50},
+        {320, 7, 0, 197},
+        {320, 200, 1, 0},
+        {320, 200, 0, 200},
     };
     for (const Case& c : cases) {
         memory_pc::reset();
