@@ -396,9 +396,14 @@ endfunction()
 # The rule for the named sources of <picture>: <name>.c (or .cpp where C is not enabled) and
 # <name>.h in <folder>; <kind> is palette, member <group> or nothing, a sprite sheet's frames
 # follow as _pixhdr_frames gives them, then pixraw's options after OPTIONS, the files the
-# rule depends on besides the picture after DEPENDS.
+# rule depends on besides the picture after DEPENDS. RUNS: index 0 is see-through, so the
+# runs of the other pixels go into the sources too.
 function(_pixhdr_named_sources picture name folder source_result)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "KIND;FRAMES;OPTIONS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 4 arg "RUNS" "" "KIND;FRAMES;OPTIONS;DEPENDS")
+  set(runs "")
+  if(arg_RUNS)
+    set(runs runs)
+  endif()
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(extension cpp)
   if("C" IN_LIST languages)
@@ -408,7 +413,7 @@ function(_pixhdr_named_sources picture name folder source_result)
   add_custom_command(
     OUTPUT "${source}"
     BYPRODUCTS "${folder}/${name}.h"
-    COMMAND $<TARGET_FILE:pixhdr::source> source "${picture}" ${name} "${source}" ${arg_KIND} ${arg_FRAMES} -- ${arg_OPTIONS}
+    COMMAND $<TARGET_FILE:pixhdr::source> source "${picture}" ${name} "${source}" ${arg_KIND} ${arg_FRAMES} ${runs} -- ${arg_OPTIONS}
     DEPENDS "${picture}" ${arg_DEPENDS} pixhdr::source
     COMMENT "Making the sources of the picture ${name}"
     VERBATIM)
@@ -472,6 +477,7 @@ function(pixhdr_add_palette group)
   set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_RAWS "${raws}")
   set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_SOURCE "${source}")
   set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_FOLDER "${folder}")
+  set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_TRANSPARENT "${arg_TRANSPARENT}")
 endfunction()
 
 # A target keeps the names of its pictures (PIXHDR_NAMES) and of the groups it uses
@@ -550,7 +556,12 @@ function(pixhdr_add_picture target picture)
     # The member's pixels are those of the group's reduction.
     get_property(raws DIRECTORY PROPERTY PIXHDR_GROUP_${group}_RAWS)
     list(GET raws ${at} raw)
-    _pixhdr_named_sources("${raw}" ${name} "${folder}" source KIND member ${group} FRAMES ${frames})
+    get_property(transparent DIRECTORY PROPERTY PIXHDR_GROUP_${group}_TRANSPARENT)
+    set(runs "")
+    if(transparent)
+      set(runs RUNS)
+    endif()
+    _pixhdr_named_sources("${raw}" ${name} "${folder}" source KIND member ${group} FRAMES ${frames} ${runs})
     # The group's palette, once for each target.
     if(NOT group IN_LIST palettes)
       get_property(group_source DIRECTORY PROPERTY PIXHDR_GROUP_${group}_SOURCE)
@@ -561,7 +572,11 @@ function(pixhdr_add_picture target picture)
     endif()
   else()
     _pixhdr_pixraw_options("${call}" options palette_file arg)
-    _pixhdr_named_sources("${picture}" ${name} "${folder}" source FRAMES ${frames} OPTIONS ${options}
+    set(runs "")
+    if(arg_TRANSPARENT)
+      set(runs RUNS)
+    endif()
+    _pixhdr_named_sources("${picture}" ${name} "${folder}" source FRAMES ${frames} ${runs} OPTIONS ${options}
                           DEPENDS ${palette_file})
   endif()
   set_property(TARGET ${target} APPEND PROPERTY PIXHDR_NAMES ${name})

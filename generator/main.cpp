@@ -3,7 +3,7 @@
 //   pixhdr-source header <picture> <header> [-- <pixraw option>...]
 //     pixhdr's own header for the picture, byte for byte what pixhdr writes.
 //   pixhdr-source source <picture> <name> <data source> [palette | member <group>]
-//                 [frames <width> <height> <count>] [-- <pixraw option>...]
+//                 [frames <width> <height> <count>] [runs] [-- <pixraw option>...]
 //     The picture's named sources: the data source (C where it ends in .c, else C++) and
 //     <name>.h beside it (picture_source.h), that header replaced only when its text changes.
 //
@@ -36,7 +36,7 @@ namespace {
 constexpr const char* usage =
     "usage: pixhdr-source header <picture> <header> [-- <pixraw option>...]\n"
     "       pixhdr-source source <picture> <name> <data source> [palette | member <group>]\n"
-    "                     [frames <width> <height> <count>] [-- <pixraw option>...]\n";
+    "                     [frames <width> <height> <count>] [runs] [-- <pixraw option>...]\n";
 
 // Outputs that cannot be opened or written, in pixhdr's words.
 constexpr const char* cannot_open_output = "Cannot open output file.";
@@ -197,6 +197,9 @@ int run(const std::vector<std::string>& args)
             request.kind = pixhdr::SourceKind::member;
             request.group = words[i + 1];
             i += 2;
+        } else if (words[i] == "runs" && request.kind != pixhdr::SourceKind::palette && !request.runs) {
+            request.runs = true;
+            i += 1;
         } else if (words[i] == "frames" && !request.frames && i + 3 < words.size()) {
             const auto width = side(words[i + 1]);
             const auto height = side(words[i + 2]);

@@ -182,6 +182,83 @@ void put_warnings(Text& text, SourceLanguage language, bool elided_braces)
                 "#endif\n";
 }
 
+// The runs of opaque pixels (any index but 0) of a picture's rows, as struct pixhdr_picture's
+// `runs` lays them out: a start for each row and one more, counted in numbers from the
+// first, then each run's first column and length. None for a picture whose numbers do not
+// all fit in 16 bits; its keyed drawing goes pixel by pixel.
+class Runs {
+public:
+    void add_row(std::span<const std::uint8_t> row)
+    {
+        ends_.push_back(runs_.size());
+        if (row.size() > 0xFFFF)
+            fits_ = false;
+        for (std::size_t x = 0; x < row.size() && fits_;) {
+            if (row[x] == 0) {
+                ++x;
+                continue;
+            }
+            const std::size_t first = x;
+            while (x < row.size() && row[x] != 0)
+                ++x;
+            runs_.push_back(static_cast<std::uint16_t>(first));
+            runs_.push_back(static_cast<std::uint16_t>(x - first));
+        }
+    }
+
+    // The numbers, empty when they do not fit.
+    [[nodiscard]] std::vector<std::uint16_t> numbers() const
+    {
+        const std::size_t starts = ends_.size() + 1;
+        if (!fits_ || starts + runs_.size() > 0xFFFF)
+            return {};
+        std::vector<std::uint16_t> all;
+        all.reserve(starts + runs_.size());
+        for (const std::size_t end : ends_)
+            all.push_back(static_cast<std::uint16_t>(starts + end));
+        all.push_back(static_cast<std::uint16_t>(starts + runs_.size()));
+        all.insert(all.end(), runs_.begin(), runs_.end());
+        return all;
+    }
+
+private:
+    std::vector<std::size_t> ends_;  // where each row's runs start among runs_
+    std::vector<std::uint16_t> runs_;
+    bool fits_ = true;
+};
+
+// `<name>_RUNS`, kept with the pixels: the numbers of each block (a picture's, or each
+// frame's) one after another. Gives the place of each block from the first number, -1 for
+// one that has none.
+std::vector<long long> put_runs(Text& text, const std::string& name, const std::vector<Runs>& blocks)
+{
+    std::vector<long long> places;
+    std::vector<std::vector<std::uint16_t>> numbers;
+    long long total = 0;
+    for (const Runs& block : blocks) {
+        numbers.push_back(block.numbers());
+        places.push_back(numbers.back().empty() ? -1 : total);
+        total += static_cast<long long>(numbers.back().size());
+    }
+    if (total == 0)
+        return places;
+    text << "/* The runs of opaque pixels, for vga_draw_keyed with key 0. */\n";
+    text << "PIXHDR_PIXELS const unsigned short " << name << "_RUNS[" << total << "] = {";
+    long long written = 0;
+    for (const auto& block : numbers)
+        for (const std::uint16_t n : block)
+            text << (written++ % 16 == 0 ? "\n    " : " ") << static_cast<int>(n) << ",";
+    text << "\n};\n\n";
+    return places;
+}
+
+std::string runs_field(const std::string& name, long long place)
+{
+    if (place < 0)
+        return "0";
+    return place == 0 ? name + "_RUNS" : name + "_RUNS + " + std::to_string(place);
+}
+
 std::string palette_name(const SourceRequest& request)
 {
     return (request.kind == SourceKind::member ? request.group : request.name) + "_PALDATA";
@@ -195,16 +272,21 @@ bool write_picture(Text& text, const SourceRequest& request, const SourcePicture
     text << "PIXHDR_PIXELS const unsigned char " << name << "_PICDATA[" << picture.header.height << "]["
          << picture.header.width << "] = {\n";
     std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.header.width));
+    std::vector<Runs> runs(request.runs ? 1 : 0);
     for (int y = 0; y < picture.header.height; ++y) {
         if (!rows.next(row)) {
             rows_ended = true;
             return false;
         }
         put_row(text, request.language, row);
+        if (request.runs)
+            runs[0].add_row(row);
     }
     text << "};\n\n";
+    const std::vector<long long> places = put_runs(text, name, runs);
     text << "const struct pixhdr_picture " << name << "_picture = {\n    " << upper << "_WIDTH, " << upper << "_HEIGHT, "
-         << upper << "_COLORS, " << palette_name(request) << ", " << name << "_PICDATA};\n";
+         << upper << "_COLORS, " << palette_name(request) << ", " << name << "_PICDATA, "
+         << runs_field(name, places.empty() ? -1 : places[0]) << "};\n";
     return true;
 }
 
@@ -246,6 +328,7 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
 
     const std::size_t across = sheet_width / width;
     std::vector<std::uint8_t> strip(sheet_width * height);
+    std::vector<Runs> runs;
     int written = 0;
     int y = 0;
     while (written < frames) {
@@ -258,6 +341,11 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
             text << (in_c ? "{" : "{\n");
             for (std::size_t r = 0; r < height; ++r) {
                 const auto frame_row = std::span(strip).subspan(r * sheet_width + x * width, width);
+                if (request.runs) {
+                    if (r == 0)
+                        runs.emplace_back();
+                    runs.back().add_row(frame_row);
+                }
                 if (in_c) {
                     put_literal(text, frame_row);
                     text << ",";
@@ -276,6 +364,7 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
             return false;
         }
     text << "};\n\n";
+    const std::vector<long long> places = put_runs(text, name, runs);
 
     // The table gives the frames' sizes as numbers: a sheet may have hundreds of thousands.
     text << "/* Each frame a picture: " << upper << "_WIDTH, " << upper << "_HEIGHT, " << upper << "_COLORS, the "
@@ -285,7 +374,8 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
                               std::to_string(picture.header.colors) + ", " + palette_name(request) + ", &" + name +
                               "_PICDATA[";
     for (int frame = 0; frame < frames; ++frame) {
-        text << entry << frame << "]},\n";
+        text << entry << frame << "], "
+             << runs_field(name, places.empty() ? -1 : places[static_cast<std::size_t>(frame)]) << "},\n";
         text.maybe_drain();
     }
     text << "};\n";

@@ -54,6 +54,9 @@ struct SourceRequest {
     std::string group;  // the palette group of a member
     std::optional<FrameCut> frames;
     SourceLanguage language = SourceLanguage::c;
+    // Index 0 is the see-through colour: the runs of the other pixels are written too, for
+    // the kit's keyed drawing.
+    bool runs = false;
 };
 
 // The picture the sources are made from: its header (size, colours, resolution, gamma), its

@@ -48,6 +48,9 @@ void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index);
 // display, what it holds is as if each byte had been stored through video_ptr.
 void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key);
 
+// `count` 16-bit numbers of a picture's runs (a pixhdr_picture's `runs`, kept where its
+// pixels are) from number `from` on, into `into`.
+void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into);
 // INT 10h AX=1017h BX=first CX=count ES:DX=rgb: `count` DAC registers from `first` read
 // back as red, green, blue triples of 6-bit values.
 void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb);

@@ -151,6 +151,13 @@ void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16
             store_into(surface, static_cast<uint16_t>(to + i), pixels[i]);
 }
 
+void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into)
+{
+    const auto* runs = static_cast<const uint16_t*>(runs_place) + from;
+    for (uint16_t i = 0; i < count; ++i)
+        into[i] = runs[i];
+}
+
 void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb)
 {
     state.calls.push_back("read_dac_block " + std::to_string(first) + " " + std::to_string(count));

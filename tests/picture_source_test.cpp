@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,7 @@ TEST(PictureSource, PictureInCAndCxxHoldsItsPaletteAndPixels)
             read_back.insert(read_back.end(), group.begin(), group.end());
         EXPECT_EQ(read_back, pixels);
         EXPECT_NE(written.text.find("const struct pixhdr_picture title_picture = {\n    TITLE_WIDTH, TITLE_HEIGHT, "
-                                    "TITLE_COLORS, title_PALDATA, title_PICDATA};\n"),
+                                    "TITLE_COLORS, title_PALDATA, title_PICDATA, 0};\n"),
                   std::string::npos);
     }
 }
@@ -234,7 +235,7 @@ TEST(PictureSource, PaletteAloneAndMemberOnItsGroupsPalette)
     const Written member = write({"hero", SourceKind::member, "sprites", std::nullopt, SourceLanguage::c}, picture, pixels);
     ASSERT_TRUE(member.whole);
     EXPECT_EQ(member.text.find("_PALDATA["), std::string::npos) << "a member defines no palette of its own";
-    EXPECT_NE(member.text.find("HERO_COLORS, sprites_PALDATA, hero_PICDATA};"), std::string::npos);
+    EXPECT_NE(member.text.find("HERO_COLORS, sprites_PALDATA, hero_PICDATA, 0};"), std::string::npos);
 }
 
 // Sheets cut at their edges: one frame wide, one frame tall, a frame the whole sheet, frames
@@ -275,12 +276,62 @@ TEST(PictureSource, FramesCutLeftToRightTopToBottom)
             const std::string table = definition(written.text, "const struct pixhdr_picture walk_picture[WALK_FRAMES]");
             const std::string entry = "    {" + std::to_string(c.width) + ", " + std::to_string(c.height) +
                                       ", 256, walk_PALDATA, &walk_PICDATA[";
-            EXPECT_NE(table.find(entry + std::to_string(c.kept - 1) + "]},"), std::string::npos);
+            EXPECT_NE(table.find(entry + std::to_string(c.kept - 1) + "], 0},"), std::string::npos);
             EXPECT_EQ(table.find(entry + std::to_string(c.kept) + "]}"), std::string::npos);
             EXPECT_NE(pixhdr::declarations_text(request, picture, *kept).find("#define WALK_FRAMES " +
                                                                               std::to_string(c.kept) + "\n"),
                       std::string::npos);
         }
+    }
+}
+
+// The numbers of `<name>_RUNS`, as listed.
+std::vector<int> runs_numbers(const std::string& text, const std::string& name)
+{
+    const std::string listed = definition(text, "PIXHDR_PIXELS const unsigned short " + name + "_RUNS[");
+    std::vector<int> numbers;
+    if (listed.empty())
+        return numbers;
+    std::istringstream in(listed.substr(listed.find('{') + 1));
+    for (std::string number; std::getline(in, number, ',');)
+        if (number.find_first_of("0123456789") != std::string::npos)
+            numbers.push_back(std::stoi(number));
+    return numbers;
+}
+
+// With index 0 see-through, the opaque pixels' runs: each row's start and one more, then
+// (first column, length) pairs; an empty row and runs at both edges; each frame of a sheet
+// a block of its own; none where the numbers would not fit in 16 bits.
+TEST(PictureSource, RunsOfOpaquePixelsWhereIndexZeroIsSeeThrough)
+{
+    for (const SourceLanguage language : {SourceLanguage::c, SourceLanguage::cxx}) {
+        SCOPED_TRACE(language_name(language));
+        const Bytes pixels = {0, 1, 1, 0, 2, /**/ 0, 0, 0, 0, 0, /**/ 3, 3, 3, 3, 3};
+        const Written picture =
+            write({"ring", SourceKind::picture, "", std::nullopt, language, true}, picture_of(5, 3, 4), pixels);
+        ASSERT_TRUE(picture.whole);
+        EXPECT_EQ(runs_numbers(picture.text, "ring"), (std::vector<int>{4, 8, 8, 10, 1, 2, 4, 1, 0, 5}));
+        EXPECT_NE(picture.text.find("RING_COLORS, ring_PALDATA, ring_PICDATA, ring_RUNS};"), std::string::npos);
+
+        const Bytes sheet = {0, 7, 7, 7, 0, 0};
+        const pixhdr::SourceRequest frames{"coin", SourceKind::member, "sprites", pixhdr::FrameCut{2, 1, "0"},
+                                           language, true};
+        const Written cut = write(frames, picture_of(6, 1, 8), sheet, 3);
+        ASSERT_TRUE(cut.whole);
+        EXPECT_EQ(runs_numbers(cut.text, "coin"), (std::vector<int>{2, 4, 1, 1, /**/ 2, 4, 0, 2, /**/ 2, 2}));
+        EXPECT_NE(cut.text.find("&coin_PICDATA[0], coin_RUNS},\n"), std::string::npos);
+        EXPECT_NE(cut.text.find("&coin_PICDATA[1], coin_RUNS + 4},\n"), std::string::npos);
+        EXPECT_NE(cut.text.find("&coin_PICDATA[2], coin_RUNS + 8},\n"), std::string::npos);
+
+        // 15,000 runs a row: 90,004 numbers, past what a 16-bit start can reach.
+        Bytes striped(90000);
+        for (std::size_t i = 0; i < striped.size(); i += 2)
+            striped[i] = 5;
+        const Written wide =
+            write({"wide", SourceKind::picture, "", std::nullopt, language, true}, picture_of(30000, 3, 8), striped);
+        ASSERT_TRUE(wide.whole);
+        EXPECT_EQ(wide.text.find("_RUNS"), std::string::npos);
+        EXPECT_NE(wide.text.find("wide_PICDATA, 0};"), std::string::npos);
     }
 }
 

@@ -182,6 +182,15 @@ class Dos:
             self.pictures.append((begin, begin + width * height, symbol))
             check(self.pixels[0] <= begin and begin + width * height <= self.pixels[1],
                   "%s does not lie among the pictures" % symbol)
+        # A picture's runs of opaque pixels (<name>_RUNS), read as its pixels are: up to the
+        # next thing among the pictures.
+        placed = sorted(image_base + address for address in symbols.values()
+                        if self.pixels[0] <= image_base + address < self.pixels[1])
+        for symbol, address in symbols.items():
+            begin = image_base + address
+            if symbol.endswith("_RUNS") and self.pixels[0] <= begin < self.pixels[1]:
+                end = min([place for place in placed if place > begin] + [self.pixels[1]])
+                self.pictures.append((begin, end, symbol))
         check("__bss_end" in symbols, "the map has no __bss_end")
         self.guard = (data, data + GUARD)
         self.data_end = data + symbols["__bss_end"]

@@ -25,7 +25,35 @@ struct TestPicture {
     {
         for (std::size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<unsigned char>(1 + i % 200);  // never the background's 0
-        picture = {width, height, 3, palette.data(), pixels.data()};
+        picture = {width, height, 3, palette.data(), pixels.data(), nullptr};
+    }
+
+    // Its runs of opaque pixels, index 0 see-through, as pixhdr-source lays them out: each
+    // row's start and one more, then (first column, length) pairs.
+    std::vector<std::uint16_t> runs;
+    void add_runs()
+    {
+        std::vector<std::uint16_t> pairs;
+        runs.clear();
+        for (int r = 0; r < picture.height; ++r) {
+            runs.push_back(static_cast<std::uint16_t>(pairs.size()));
+            for (int c = 0; c < picture.width;) {
+                if (pixels[static_cast<std::size_t>(r * picture.width + c)] == 0) {
+                    ++c;
+                    continue;
+                }
+                const int first = c;
+                while (c < picture.width && pixels[static_cast<std::size_t>(r * picture.width + c)] != 0)
+                    ++c;
+                pairs.push_back(static_cast<std::uint16_t>(first));
+                pairs.push_back(static_cast<std::uint16_t>(c - first));
+            }
+        }
+        runs.push_back(static_cast<std::uint16_t>(pairs.size()));
+        for (std::uint16_t& start : runs)
+            start = static_cast<std::uint16_t>(start + picture.height + 1);
+        runs.insert(runs.end(), pairs.begin(), pairs.end());
+        picture.runs = runs.data();
     }
 };
 
@@ -103,18 +131,54 @@ TEST_F(VgaKit, KeyedPixelsLeaveWhatIsBehind)
     p.pixels[0] = 0;  // see-through pixels, as pixraw --transparent gives them
     p.pixels[7] = 0;
     p.pixels[17] = 0;
-    for (const auto& [x, y] : {std::pair{30, 40}, {-3, 198}, {317, -1}}) {
+    for (const bool runs : {false, true}) {
+        if (runs)
+            p.add_runs();
+        for (const auto& [x, y] : {std::pair{30, 40}, {-3, 198}, {317, -1}}) {
+            memory_pc::reset();
+            vga_open();
+            vga_clear(9);
+            vga_draw_keyed(&p.picture, x, y, 0);
+            EXPECT_EQ(shown(), expected_screen(p, x, y, 9, 0)) << x << ", " << y << (runs ? ", by runs" : "");
+        }
         memory_pc::reset();
         vga_open();
         vga_clear(9);
-        vga_draw_keyed(&p.picture, x, y, 0);
-        EXPECT_EQ(shown(), expected_screen(p, x, y, 9, 0)) << x << ", " << y;
+        vga_draw_keyed(&p.picture, 0, 0, 5);  // another key: its pixels, and only they, are left out
+        EXPECT_EQ(shown(), expected_screen(p, 0, 0, 9, 5)) << (runs ? "by runs" : "");
     }
+}
+
+// Keyed by index 0, a picture with runs is drawn by them alone; by another key pixel by
+// pixel as ever. Runs that leave out opaque pixels show which way was taken.
+TEST_F(VgaKit, KeyZeroDrawsByThePicturesRuns)
+{
+    TestPicture p(4, 2);  // pixels 1 to 8: none is 0
+    p.runs = {3, 5, 9, /**/ 1, 2, /**/ 0, 1, 3, 1};  // row 0: columns 1 and 2; row 1: 0 and 3
+    p.picture.runs = p.runs.data();
+    vga_open();
+    vga_clear(9);
+    vga_draw_keyed(&p.picture, 10, 10, 0);
+    vga_draw_keyed(&p.picture, 10, 20, 5);
+    const auto display = memory_pc::machine().display();
+    const auto row = [&](int x, int y) {
+        return std::vector<int>(display.begin() + y * 320 + x, display.begin() + y * 320 + x + 4);
+    };
+    EXPECT_EQ(row(10, 10), (std::vector<int>{9, 2, 3, 9}));
+    EXPECT_EQ(row(10, 11), (std::vector<int>{5, 9, 9, 8}));
+    EXPECT_EQ(row(10, 20), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(row(10, 21), (std::vector<int>{9, 6, 7, 8}));
+
+    // Many runs to a row, read a batch at a time, cut at the screen's left edge.
+    TestPicture striped(101, 1);
+    for (std::size_t i = 0; i < striped.pixels.size(); i += 2)
+        striped.pixels[i] = 0;
+    striped.add_runs();
     memory_pc::reset();
     vga_open();
     vga_clear(9);
-    vga_draw_keyed(&p.picture, 0, 0, 5);  // another key: its pixels, and only they, are left out
-    EXPECT_EQ(shown(), expected_screen(p, 0, 0, 9, 5));
+    vga_draw_keyed(&striped.picture, -7, 50, 0);
+    EXPECT_EQ(shown(), expected_screen(striped, -7, 50, 9, 0));
 }
 
 TEST_F(VgaKit, ThePaletteGoesIntoTheRegistersAskedForAndNoFurther)
@@ -210,20 +274,26 @@ TEST_F(VgaKit, PartsOfAPictureAreClippedToThePictureAndTheScreen)
     p.pixels[39] = 0;
     p.pixels[40 * 15 + 20] = 0;
     p.pixels[40 * 30 - 1] = 0;
-    for (const Case& c : cases)
-        for (const int key : {-1, 0}) {
-            memory_pc::reset();
-            vga_open();
-            vga_clear(201);
-            if (key < 0)
-                vga_draw_part(&p.picture, c.from_x, c.from_y, c.width, c.height, c.x, c.y);
-            else
-                vga_draw_part_keyed(&p.picture, c.from_x, c.from_y, c.width, c.height, c.x, c.y, key);
-            EXPECT_EQ(shown(), expected_part(p, c.from_x, c.from_y, c.width, c.height, c.x, c.y, 201, key))
-                << "from " << c.from_x << ", " << c.from_y << ", " << c.width << " x " << c.height << " to " << c.x
-                << ", " << c.y << (key < 0 ? "" : ", keyed");
-            EXPECT_EQ(memory_pc::stores_outside_display(), 0);
-        }
+    for (int i = 0; i < 40; ++i)
+        p.pixels[static_cast<std::size_t>(40 * 20 + i)] = 0;  // a row with no runs at all
+    for (const bool runs : {false, true}) {
+        if (runs)
+            p.add_runs();
+        for (const Case& c : cases)
+            for (const int key : {-1, 0}) {
+                memory_pc::reset();
+                vga_open();
+                vga_clear(201);
+                if (key < 0)
+                    vga_draw_part(&p.picture, c.from_x, c.from_y, c.width, c.height, c.x, c.y);
+                else
+                    vga_draw_part_keyed(&p.picture, c.from_x, c.from_y, c.width, c.height, c.x, c.y, key);
+                EXPECT_EQ(shown(), expected_part(p, c.from_x, c.from_y, c.width, c.height, c.x, c.y, 201, key))
+                    << "from " << c.from_x << ", " << c.from_y << ", " << c.width << " x " << c.height << " to "
+                    << c.x << ", " << c.y << (key < 0 ? "" : ", keyed") << (runs ? ", with runs" : "");
+                EXPECT_EQ(memory_pc::stores_outside_display(), 0);
+            }
+    }
 }
 
 TEST_F(VgaKit, RectanglesAndPixelsAreClippedAtEveryEdge)

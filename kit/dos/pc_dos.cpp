@@ -168,6 +168,18 @@ void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16
                  : "ax", "cc", "memory");
 }
 
+// Like a picture's pixels, its runs lie outside the data segment at their offset from CS:0;
+// copied into DS, where `into` is.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into)
+{
+    const uint32_t place = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(runs_place)) + from * 2;
+    uint16_t data = 0;
+    asm("movw %%ds, %0" : "=r"(data));
+    copy_far(static_cast<uint16_t>(code_segment() + (place >> 4)), place & 0x0F, data, offset_of(into),
+             static_cast<uint32_t>(count) * 2);
+}
+
 // Four bytes a store.
 void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index)
 {

@@ -121,6 +121,14 @@ void load_dac_block(uint16_t first, uint16_t count, const unsigned char* rgb)
     machine.load_dac_block(first, count, rgb);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into)
+{
+    const auto* runs = static_cast<const uint16_t*>(runs_place) + from;
+    for (uint16_t i = 0; i < count; ++i)
+        into[i] = runs[i];
+}
+
 void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb)
 {
     const auto& dac = machine.dac();

@@ -16,6 +16,13 @@ struct pixhdr_picture {
        DOS program a place of their own outside the data segment, which a pointer of the
        program cannot reach. */
     const void *pixel_place;
+    /* The runs of opaque pixels of a picture whose see-through index is 0, for
+       vga_draw_keyed with key 0; 0 where there are none (the pixels are then keyed one by
+       one), so an initialiser of the five fields above stays valid. Kept where the pixels
+       are. Unsigned 16-bit numbers: first, for each row and one more, where its runs start
+       (counted in numbers from the first); then each run as its first column and its
+       length, a row's runs left to right, up to where the next row's start. */
+    const void *runs;
 };
 
 /* What the pictures' pixel arrays are declared with. In a DOS program of the kit each
