@@ -50,4 +50,9 @@ std::vector<std::uint8_t> pack(std::span<const std::uint8_t> pixels, std::uint32
     return packed;
 }
 
+std::vector<std::uint8_t> pack(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height)
+{
+    return pack(pixels, width, height, height);
+}
+
 }  // namespace packer

@@ -20,4 +20,11 @@ constexpr std::uint32_t max_band_rows = 0xFFFF;
 std::vector<std::uint8_t> pack(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
                                std::uint32_t band_rows);
 
+// The pixels packed as one band, the whole picture a single block: what a PACK picture
+// stores. Of the layouts measured (bench/pack_bench.py), only this one packs every picture
+// within 1.1 times lz4 -12's own frame: a band cannot use matches in the bands above it, and
+// bands of 16 KiB already packed some pictures to three times that. Throws as pack() does,
+// and std::invalid_argument for a picture taller than max_band_rows.
+std::vector<std::uint8_t> pack(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height);
+
 }  // namespace packer

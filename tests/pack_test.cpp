@@ -68,12 +68,20 @@ INSTANTIATE_TEST_SUITE_P(Bands, PackedShape,
                                     "_bands_of_" + std::to_string(info.param.band_rows);
                          });
 
-TEST(Pack, FlatPicturePacksSmall)
+TEST(Pack, WholePictureIsOneBand)
 {
     const Bytes flat(64000, 3);
-    const Bytes packed = packer::pack(flat, 320, 200, 200);
+    const Bytes packed = packer::pack(flat, 320, 200);
+    ASSERT_GE(packed.size(), packed_pixels::index_end(1));
+    EXPECT_EQ(packed[0] | packed[1] << 8, 200);
     EXPECT_LT(packed.size(), 400U);
     EXPECT_EQ(unpack_fixture::unpack_all(packed, 320, 200), flat);
+
+    const Bytes tallest = test_pixels(2, packer::max_band_rows);
+    EXPECT_EQ(unpack_fixture::unpack_all(packer::pack(tallest, 2, packer::max_band_rows), 2, packer::max_band_rows),
+              tallest);
+    EXPECT_THROW(packer::pack(test_pixels(1, packer::max_band_rows + 1), 1, packer::max_band_rows + 1),
+                 std::invalid_argument);
 }
 
 TEST(Pack, RefusesWhatIsNoPicture)
