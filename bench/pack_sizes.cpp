@@ -38,6 +38,7 @@ int main(int argc, char** argv)
         const auto size = static_cast<std::uint32_t>(packed.size());
         std::vector<std::uint8_t> work(std::size_t{std::min(band_rows, height)} * width);
         std::vector<std::uint8_t> target(pixels.size());
+        unpack::Buffer buffer{work.data()};
         std::vector<long long> times;
         for (int r = 0; r < repeat; ++r) {
             const auto start = std::chrono::steady_clock::now();
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
             if (!unpack::read_layout(source, size, height, layout))
                 return 2;
             for (std::uint32_t band = 0; band < layout.bands; ++band) {
-                if (!unpack::unpack_band(source, size, layout, width, height, band, work.data()))
+                if (!unpack::unpack_band(source, size, layout, width, height, band, buffer))
                     return 2;
                 std::memcpy(target.data() + std::size_t{band} * layout.band_rows * width, work.data(),
                             std::size_t{unpack::band_height(layout, height, band)} * width);

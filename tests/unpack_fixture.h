@@ -60,7 +60,8 @@ inline std::vector<std::uint8_t> unpack_all(std::span<const std::uint8_t> packed
     bool whole = true;
     for (std::uint32_t band = 0; band < layout.bands; ++band) {
         GuardedTarget target(std::size_t{unpack::band_height(layout, height, band)} * width);
-        const bool unpacked = unpack::unpack_band(source, size, layout, width, height, band, target.data());
+        unpack::Buffer buffer{target.data()};
+        const bool unpacked = unpack::unpack_band(source, size, layout, width, height, band, buffer);
         if (!target.guards_intact())
             std::abort();
         whole = whole && unpacked;

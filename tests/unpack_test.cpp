@@ -25,8 +25,9 @@ struct Unpacked {
 Unpacked unpack_block(const Bytes& block, std::uint32_t target_size)
 {
     GuardedTarget target(target_size);
-    const bool ok = unpack::unpack_block(CheckedSource{block}, 0, static_cast<std::uint32_t>(block.size()),
-                                         target.data(), target.size());
+    unpack::Buffer buffer{target.data()};
+    const bool ok = unpack::unpack_block(CheckedSource{block}, 0, static_cast<std::uint32_t>(block.size()), buffer,
+                                         target.size());
     EXPECT_TRUE(target.guards_intact());
     return {ok, std::string(target.bytes().begin(), target.bytes().end())};
 }

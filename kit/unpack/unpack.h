@@ -2,9 +2,11 @@
 // into a work area, checked at every step, so that whatever the bytes are it never reads
 // outside the packed bytes and never writes outside its target.
 //
-// The packed bytes are read through a Source, which gives byte i by at(i): on Linux a
-// pointer (Bytes), on DOS the pixels' place outside the data segment. The code is the same
-// on both.
+// The packed bytes are read through a Source, which gives byte i by at(i), and the pixels
+// go to a Target, which stores byte i by store(i, value) and gives it back by load(i) (a
+// match copies from earlier output): on Linux both are memory that pointers reach (Bytes,
+// Buffer); on DOS they may lie outside the data segment, the packed pixels in their place
+// and the work area in a segment of its own. The code is the same on both.
 //
 // Kept free of the C++ standard library: the DOS build has none.
 #pragma once
@@ -19,6 +21,13 @@ namespace unpack {
 struct Bytes {
     const uint8_t* data;
     uint8_t at(uint32_t i) const { return data[i]; }
+};
+
+// A target in memory the program's pointers reach.
+struct Buffer {
+    uint8_t* data;
+    void store(uint32_t i, uint8_t value) { data[i] = value; }
+    uint8_t load(uint32_t i) const { return data[i]; }
 };
 
 // A packed picture's bands, read from its index.
@@ -53,11 +62,11 @@ inline uint32_t band_height(const Layout& layout, uint32_t height, uint32_t band
     return height - top < layout.band_rows ? height - top : layout.band_rows;
 }
 
-// One LZ4 block, the packed bytes [begin, end), into target[0, target_size): true when it
-// gives exactly target_size bytes and ends there. On false, target holds what was unpacked
-// before the damage was found.
-template <class Source>
-bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, uint8_t* target, uint32_t target_size)
+// One LZ4 block, the packed bytes [begin, end), into the target's bytes 0 to target_size - 1:
+// true when it gives exactly target_size bytes and ends there. On false, the target holds
+// what was unpacked before the damage was found.
+template <class Source, class Target>
+bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& target, uint32_t target_size)
 {
     using namespace packed_pixels;
     uint32_t in = begin;
@@ -85,7 +94,7 @@ bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, uint8_t* t
         if (literals > target_size - out || literals > end - in)
             return false;
         for (uint32_t i = 0; i < literals; ++i)
-            target[out++] = packed.at(in++);
+            target.store(out++, packed.at(in++));
         if (in == end)
             return out == target_size;  // the last sequence: literals alone
         if (end - in < 2)
@@ -102,16 +111,16 @@ bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, uint8_t* t
             return false;
         // Byte by byte: a match may overlap its own output (an offset of 1 repeats a byte).
         for (uint32_t i = 0; i < length; ++i, ++out)
-            target[out] = target[out - offset];
+            target.store(out, target.load(out - offset));
     }
 }
 
 // Band `band` (below layout.bands) of the `size` packed bytes of a picture `width` by
-// `height`, into target, which holds band_height(...) * width bytes: false when the index
+// `height`, into the target's bytes 0 to band_height(...) * width - 1: false when the index
 // or the block is damaged.
-template <class Source>
+template <class Source, class Target>
 bool unpack_band(const Source& packed, uint32_t size, const Layout& layout, uint32_t width, uint32_t height,
-                 uint32_t band, uint8_t* target)
+                 uint32_t band, Target& target)
 {
     const uint32_t blocks = packed_pixels::index_end(layout.bands);
     const auto block_end = [&](uint32_t i) {
