@@ -12,14 +12,12 @@ endforeach()
 install(TARGETS ${installed_programs} pixhdr_kit_headers EXPORT pixhdrTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY kit/include/pixhdr DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# The kit on Linux, pixhdr::vga: its library and the static libraries it is made of (the
-# emulated PC, its window and terminal), in an export set of their own, which the package
-# loads where the build is not for DOS.
+# The kit on Linux, pixhdr::vga: one static library, in an export set of its own, which the
+# package loads where the build is not for DOS (its config finds SDL2, Xlib and the threads
+# library, which it links).
 if(TARGET pixhdr_vga)
   set_target_properties(pixhdr_vga PROPERTIES EXPORT_NAME vga)
-  set_target_properties(vga_hardware PROPERTIES EXPORT_NAME vga_hardware)  # common/vga_hardware.h and the BIOS palette
-  install(TARGETS pixhdr_vga linux_window linux_terminal linux_screen emulated_pc pc_services vga_hardware ending_signals
-          EXPORT pixhdrVgaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/pixhdr)
+  install(TARGETS pixhdr_vga EXPORT pixhdrVgaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/pixhdr)
   install(EXPORT pixhdrVgaTargets NAMESPACE pixhdr:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)
 endif()
 install(FILES man/pixhdr.1 man/pixraw.1 man/pixview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -36,17 +34,5 @@ install(FILES "${PROJECT_BINARY_DIR}/pixhdrConfig.cmake" "${PROJECT_BINARY_DIR}/
   cmake/pixhdrFunctions.cmake DESTINATION ${package_folder})
 install(PROGRAMS cmake/pixhdr-convert.sh cmake/pixhdr-picture.sh DESTINATION ${package_folder})
 
-# ---- DOS ----------------------------------------------------------------------------------
-# The kit for the user's DOS programs, where this build makes 16-bit code: the toolchain file
-# share/pixhdr/dos-toolchain.cmake and what it needs in share/pixhdr/dos (the startup code,
-# the linker script and link.sh, the flags, the kit's libraries built with them, string.h and
-# the kit's headers). pixhdrConfig.cmake makes pixhdr::vga of them in a DOS build.
-if(PIXVIEW_DOS_AVAILABLE)
-  set(dos_kit_folder ${CMAKE_INSTALL_DATADIR}/pixhdr/dos)
-  install(FILES cmake/dos-toolchain.cmake DESTINATION ${CMAKE_INSTALL_DATADIR}/pixhdr)
-  install(FILES ${PIXHDR_DOS_KIT_FILES} kit/dos/flags.cmake DESTINATION ${dos_kit_folder})
-  install(PROGRAMS kit/dos/link.sh DESTINATION ${dos_kit_folder})
-  install(FILES kit/dos/libc/string.h DESTINATION ${dos_kit_folder}/libc)
-  install(FILES kit/include/pixhdr/vga.h kit/include/pixhdr/picture.h DESTINATION ${dos_kit_folder}/include/pixhdr)
-endif()
-# ---- end of DOS ---------------------------------------------------------------------------
+# The kit for the user's DOS programs (share/pixhdr/dos-toolchain.cmake and share/pixhdr/dos)
+# is what the DOS build installs: cmake/DosBuild.cmake, kit/dos/CMakeLists.txt.

@@ -14,13 +14,25 @@
 # (its OUTPUT_NAME, unless the project sets one). A program that does not fit (code over
 # 64 KiB, a full data segment, a picture over 65536 bytes, more memory than DOS gives) or
 # that calls what the kit does not have (printf, files, malloc) fails to link with one line
-# naming it and the reason (dos/link.sh). Programs link with no C library: what there is
-# of it is dos/libc/string.h (memcpy, memmove, memset, memcmp).
+# naming it and the reason (dos/link.sh), and so does a source that includes a header of
+# the C library or whose data alone overflow the data segment (dos/compile.sh). Programs
+# link with no C library: what there is of it is dos/libc/string.h (memcpy, memmove,
+# memset, memcmp).
+#
+# The project's own build of the kit (its DOS sub-build) uses this file from the source
+# tree, cmake/ beside kit/: the kit's scripts, linker script and flags are then kit/dos, and
+# its libraries are the ones that build makes in kit/dos of its build folder.
 
 set(CMAKE_SYSTEM_NAME DOS)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(PIXHDR_DOS ON)
-set(PIXHDR_DOS_KIT "${CMAKE_CURRENT_LIST_DIR}/dos")
+if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/dos/flags.cmake")
+  set(PIXHDR_DOS_KIT "${CMAKE_CURRENT_LIST_DIR}/dos")
+  set(PIXHDR_DOS_LIBRARIES "${PIXHDR_DOS_KIT}")
+else()
+  get_filename_component(PIXHDR_DOS_KIT "${CMAKE_CURRENT_LIST_DIR}/../kit/dos" ABSOLUTE)
+  set(PIXHDR_DOS_LIBRARIES "${CMAKE_BINARY_DIR}/kit/dos")
+endif()
 
 if(NOT CMAKE_C_COMPILER)
   set(CMAKE_C_COMPILER gcc)
@@ -56,14 +68,20 @@ function(_pixhdr_dos_command_line result)
   set(${result} "${line}" PARENT_SCOPE)
 endfunction()
 
-# The flags, a link that goes through link.sh, and programs ending in .EXE (the DOS
-# platform's own CMAKE_EXECUTABLE_SUFFIX is .exe).
-_pixhdr_dos_command_line(_pixhdr_dos_link "${PIXHDR_DOS_KIT}/link.sh" "${PIXHDR_DOS_KIT}")
+# The flags, compiles that go through compile.sh and a link that goes through link.sh,
+# and programs ending in .EXE (the DOS platform's own CMAKE_EXECUTABLE_SUFFIX is .exe).
+# Assembly (a project's own .S files, the kit's startup code) takes the common flags.
+_pixhdr_dos_command_line(_pixhdr_dos_compile "${PIXHDR_DOS_KIT}/compile.sh" "${PIXHDR_DOS_KIT}/exe.ld")
+_pixhdr_dos_command_line(_pixhdr_dos_link "${PIXHDR_DOS_KIT}/link.sh" "${PIXHDR_DOS_KIT}/exe.ld"
+                         "${PIXHDR_DOS_LIBRARIES}/libpixhdr_dos.a")
+_pixhdr_dos_command_line(CMAKE_ASM_FLAGS_INIT ${PIXHDR_DOS_FLAGS})
 foreach(_pixhdr_dos_language C CXX)
   pixhdr_dos_include_flags(_pixhdr_dos_includes "${CMAKE_${_pixhdr_dos_language}_COMPILER}" "${PIXHDR_DOS_KIT}/libc")
   _pixhdr_dos_command_line(CMAKE_${_pixhdr_dos_language}_FLAGS_INIT ${PIXHDR_DOS_FLAGS}
                            ${PIXHDR_DOS_${_pixhdr_dos_language}_FLAGS} ${_pixhdr_dos_includes})
   set(CMAKE_EXECUTABLE_SUFFIX_${_pixhdr_dos_language} ".EXE")
+  set(CMAKE_${_pixhdr_dos_language}_COMPILE_OBJECT "${_pixhdr_dos_compile} <CMAKE_${_pixhdr_dos_language}_COMPILER> \
+<DEFINES> <INCLUDES> <FLAGS> -o <OBJECT> -c <SOURCE>")
   set(CMAKE_${_pixhdr_dos_language}_LINK_EXECUTABLE "${_pixhdr_dos_link} <TARGET> <CMAKE_${_pixhdr_dos_language}_COMPILER> \
 <FLAGS> <CMAKE_${_pixhdr_dos_language}_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES>")
 endforeach()
@@ -79,7 +97,7 @@ function(_pixhdr_dos_programs directory)
       continue()
     endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PIXHDR_DOS_KIT}/exe.ld"
-                 "${PIXHDR_DOS_KIT}/startup.o" "${PIXHDR_DOS_KIT}/libpixhdr_dos.a" "${PIXHDR_DOS_KIT}/link.sh")
+                 "${PIXHDR_DOS_LIBRARIES}/libpixhdr_dos.a" "${PIXHDR_DOS_KIT}/link.sh")
     get_target_property(name ${target} OUTPUT_NAME)
     if(NOT name)
       string(TOUPPER "${target}" name)

@@ -10,3 +10,12 @@ foreach(file
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+
+# On Linux the kit is one library, pixhdr::vga, the one target of its export set (with SDL2,
+# Xlib and threads as its link dependencies), not the rooms it is made of.
+if(KIT)
+  file(STRINGS "${PREFIX}/${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr/pixhdrVgaTargets.cmake" targets REGEX "^add_library\\(")
+  if(NOT targets STREQUAL "add_library(pixhdr::vga STATIC IMPORTED)")
+    message(FATAL_ERROR "the kit's export set holds: ${targets}")
+  endif()
+endif()

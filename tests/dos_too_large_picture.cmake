@@ -1,11 +1,11 @@
-# Configures and builds the whole project with a picture that the DOS program cannot hold:
-# the build must succeed with pixhdr, pixraw and pixview, print one line about PIXVIEW.EXE
-# and no linker messages; with PIXVIEW_DOS=ON, building the DOS program must fail with that
-# line.
-#   cmake -DSOURCE=<project> -DSCRATCH=<folder> -DPICTURE=<raw> -DCOMPILER=<g++>
-#         -DGENERATOR=<generator> -P dos_too_large_picture.cmake
+# The DOS build (configured with cmake/dos-toolchain.cmake, as the project's build does) given
+# PIXVIEW.EXE with a picture that it cannot hold: not required (PIXVIEW_DOS=AUTO), the build
+# must succeed with one line about PIXVIEW.EXE, the kit built and no PIXVIEW.EXE; required
+# (PIXVIEW_DOS=ON), it must fail with that line. No linker messages either way.
+#   cmake -DSOURCE=<project> -DSCRATCH=<folder> -DHEADER=<pixhdr's header of the picture>
+#         -DCOMPILER=<g++> -DGENERATOR=<generator> -P dos_too_large_picture.cmake
 
-function(run description)
+function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(status "${status}" PARENT_SCOPE)
   set(output "${out}${err}" PARENT_SCOPE)
@@ -13,7 +13,7 @@ endfunction()
 
 function(expect_one_line output pattern)
   string(REGEX MATCHALL "[^\n]*PIXVIEW.EXE[^\n]*" lines "${output}")
-  list(FILTER lines INCLUDE REGEX "^pixview: ")
+  list(FILTER lines INCLUDE REGEX "^pixhdr: ")
   list(LENGTH lines count)
   if(NOT count EQUAL 1 OR NOT lines MATCHES "${pattern}")
     message(FATAL_ERROR "expected one line matching '${pattern}', got ${count}:\n${output}")
@@ -23,35 +23,45 @@ function(expect_one_line output pattern)
   endif()
 endfunction()
 
+# What the project's build tells its DOS build (cmake/DosBuild.cmake).
+function(settings required)
+  file(WRITE "${SCRATCH}/settings.cmake"
+       "set(PIXVIEW_DOS_PROGRAMS pixview_dos)\n"
+       "set(pixview_dos_HEADER [==[${HEADER}]==])\n"
+       "set(pixview_dos_PROGRAM [==[${SCRATCH}/PIXVIEW.EXE]==])\n"
+       "set(pixview_dos_REQUIRED ${required})\n")
+endfunction()
+
 file(REMOVE_RECURSE "${SCRATCH}")
-run(configure ${CMAKE_COMMAND} -S "${SOURCE}" -B "${SCRATCH}" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_CXX_COMPILER=${COMPILER} -DBUILD_TESTING=OFF -DPIXVIEW_PICTURE=${PICTURE})
+settings(OFF)
+run(${CMAKE_COMMAND} -S "${SOURCE}" -B "${SCRATCH}/build" -G "${GENERATOR}"
+    "-DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/dos-toolchain.cmake" "-DCMAKE_CXX_COMPILER=${COMPILER}"
+    "-DPIXHDR_DOS_SETTINGS=${SCRATCH}/settings.cmake")
 if(status)
   message(FATAL_ERROR "configure failed:\n${output}")
 endif()
 
-get_filename_component(name "${PICTURE}" NAME)
-set(reason "${name} is 320 x 205 pixels, 65600 bytes, more than the 65536 of one segment that a DOS program holds for a picture$")
-
-run(build ${CMAKE_COMMAND} --build "${SCRATCH}" --parallel 4)
+set(reason "the picture PICDATA takes 65538 bytes, more than the 65536 of one segment$")
+run(${CMAKE_COMMAND} --build "${SCRATCH}/build")
 if(status)
   message(FATAL_ERROR "the build failed:\n${output}")
 endif()
-expect_one_line("${output}" "^pixview: PIXVIEW.EXE is not built: .*${reason}")
-foreach(program converter/pixhdr importer/pixraw viewer/pixview)
-  if(NOT EXISTS "${SCRATCH}/${program}")
-    message(FATAL_ERROR "${program} was not built:\n${output}")
-  endif()
-endforeach()
-if(EXISTS "${SCRATCH}/viewer/PIXVIEW.EXE")
-  message(FATAL_ERROR "PIXVIEW.EXE was built")
+expect_one_line("${output}" "^pixhdr: PIXVIEW.EXE is not built: ${reason}")
+if(EXISTS "${SCRATCH}/PIXVIEW.EXE")
+  message(FATAL_ERROR "PIXVIEW.EXE was written")
+endif()
+if(NOT EXISTS "${SCRATCH}/build/kit/dos/libpixhdr_vga.a")
+  message(FATAL_ERROR "the kit was not built:\n${output}")
 endif()
 
-run(reconfigure ${CMAKE_COMMAND} -DPIXVIEW_DOS=ON "${SCRATCH}")
-run(build ${CMAKE_COMMAND} --build "${SCRATCH}" --target pixview_dos)
+settings(ON)
+run(${CMAKE_COMMAND} --build "${SCRATCH}/build")
 if(NOT status)
-  message(FATAL_ERROR "with PIXVIEW_DOS=ON the DOS program's build succeeded:\n${output}")
+  message(FATAL_ERROR "required, PIXVIEW.EXE's build succeeded:\n${output}")
 endif()
-expect_one_line("${output}" "^pixview: PIXVIEW.EXE cannot be built: .*${reason}")
+expect_one_line("${output}" "^pixhdr: PIXVIEW.EXE: ${reason}")
+if(EXISTS "${SCRATCH}/PIXVIEW.EXE")
+  message(FATAL_ERROR "PIXVIEW.EXE was written")
+endif()
 
 file(REMOVE_RECURSE "${SCRATCH}")

@@ -1,6 +1,7 @@
-# The compiler flags of a DOS program of the pixhdr kit: for the kit's own build
-# (cmake/DosProgram.cmake: the kit's library and PIXVIEW.EXE) and for the programs built with
-# the toolchain file (dos-toolchain.cmake), beside which this file is installed.
+# The compiler flags of a DOS program of the pixhdr kit, for every program built with the
+# toolchain file (dos-toolchain.cmake, beside which this file is installed): the user's,
+# and the kit's own DOS build (kit/dos, PIXVIEW.EXE). The project's build also tries the
+# compiler with them before it starts its DOS build.
 #
 #   PIXHDR_DOS_FLAGS      C and C++: 16-bit code for a 386 (without -march=i386, gcc emits
 #                         SSE and cmov), freestanding, PIXHDR_DOS defined

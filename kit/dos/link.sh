@@ -1,13 +1,14 @@
 #!/bin/sh
 # Links a DOS program of the pixhdr kit, or says in one line why it cannot be linked:
 #
-#   link.sh <kit folder> <program> <compiler> <arguments...>
+#   link.sh <linker script> <C library> <program> <compiler> <arguments...>
 #
 # Runs the compiler (gcc or g++, with the DOS flags among <arguments>, and objects,
-# libraries or sources) with the kit's startup code, linker script and freestanding C
-# functions from <kit folder>, and writes <program>, an MZ executable, and <program>.map.
-# The program is replaced only once it is complete. A program that the kit cannot hold
-# fails with one line naming it and what does not fit, instead of the linker's messages:
+# libraries or sources) with the kit's linker script (exe.ld) and its C library
+# (libpixhdr_dos.a: the startup code and the freestanding C functions), and writes
+# <program>, an MZ executable, and <program>.map. The program is replaced only once it is
+# complete. A program that the kit cannot hold fails with one line naming it and what does
+# not fit, instead of the linker's messages:
 #
 #   pixhdr: GAME.EXE: printf is not in the kit: a DOS program built with pixhdr has no C library ...
 #   pixhdr: GAME.EXE: its code takes 70016 bytes, more than the 65536 of one segment
@@ -16,10 +17,23 @@
 #   pixhdr: GAME.EXE: it needs 600000 bytes of memory ..., more than the 589824 that ...
 #
 # Anything else (a source that does not compile) is shown as the compiler gave it.
+#
+# -pixhdr-optional among <arguments> marks a program that its build may go without (the
+# project's own PIXVIEW.EXE, built from whatever picture it is given): one whose picture
+# is too large for it is named in one line, not written, and the link succeeds.
 set -eu
 
-kit=$1 program=$2
-shift 2
+script=$1 library=$2 program=$3
+shift 3
+optional=false
+for argument do
+    shift
+    if [ "$argument" = -pixhdr-optional ]; then
+        optional=true
+    else
+        set -- "$@" "$argument"
+    fi
+done
 name=$(basename "$program")
 map="$program.map"
 temporary="$program.tmp$$"
@@ -31,10 +45,19 @@ refuse() {
     exit 1
 }
 
+newline='
+'
+
 # A constant of the linker script: "NAME = value;".
 constant() {
-    value=$(sed -n "s/^$1 = \\([0-9A-Fa-fx]*\\);.*/\\1/p" "$kit/exe.ld")
-    echo $((value))
+    while IFS= read -r line; do
+        case $line in
+        "$1 = "*)
+            line=${line#"$1 = "}
+            echo $((${line%%;*}))
+            return ;;
+        esac
+    done < "$script"
 }
 segment_size=$(constant SEGMENT_SIZE)
 data_top=$(constant DATA_TOP)
@@ -45,59 +68,89 @@ memory_limit=$(constant MEMORY_LIMIT)
 # that starts a line: the memory map, not the discarded input sections) or
 # "symbol <name>" gives a number; "pictures" lists each picture's "bytes name" (a picture
 # runs to the next symbol or the end of its input section; one with no global name is
-# named after its object file).
+# named after its object file). The map's fields are split at blanks, not expanded.
 from_map() {
     [ -f "$map" ] || return 0
-    awk -v what="$1" -v item="${2:-}" '
-        function number(text,    i, digit, value) {
-            text = tolower(text)
-            sub(/^0x/, "", text)
-            value = 0
-            for (i = 1; i <= length(text); ++i) {
-                digit = index("0123456789abcdef", substr(text, i, 1)) - 1
-                value = value * 16 + digit
-            }
-            return value
-        }
-        function close_section(    i, end) {
-            if (!in_section)
-                return
-            if (symbols == 0 || address[0] > section_start)
-                print (symbols ? address[0] : section_end) - section_start, "a picture in " section_file
-            for (i = 0; i < symbols; ++i) {
-                end = i + 1 < symbols ? address[i + 1] : section_end
-                print end - address[i], "the picture " symbol[i]
-            }
-            symbols = 0
-            in_section = 0
-        }
-        BEGIN { symbols = 0 }
-        what == "size" && index($0, item) == 1 && $1 == item && $2 ~ /^0x/ { print number($3); exit }
-        what == "symbol" && $1 ~ /^0x/ && $2 == item && $3 == "=" { print number($1); exit }
-        what != "pictures" { next }
-        /^\.pixels[ \t]/ { in_pixels = 1; next }
-        in_pixels && /^[^ \t]/ { close_section(); in_pixels = 0 }
-        !in_pixels { next }
+    set -f
+    case $1 in
+    size)
+        item=$2
+        while IFS= read -r line; do
+            case $line in
+            "$item "* | "$item	"*)
+                # shellcheck disable=SC2086
+                set -- $line
+                case ${2:-} in 0x*) echo $(($3)); break ;; esac ;;
+            esac
+        done < "$map" ;;
+    symbol)
+        item=$2
+        while IFS= read -r line; do
+            # shellcheck disable=SC2086
+            set -- $line
+            case ${1:-}:${2:-}:${3:-} in
+            0x*:"$item":=) echo $(($1)); break ;;
+            esac
+        done < "$map" ;;
+    pictures)
+        pictures_in_map ;;
+    esac
+    set +f
+}
+
+# The pictures of the map's .pixels output section, as from_map gives them.
+pictures_in_map() {
+    in_pixels=false in_section=false named=false symbols=""
+    while IFS= read -r line; do
+        case $line in
+        .pixels" "* | .pixels"	"*) in_pixels=true; continue ;;
+        " "* | "	"* | "") ;;
+        *) if [ "$in_pixels" = true ]; then close_section; in_pixels=false; fi ;;
+        esac
+        [ "$in_pixels" = true ] || continue
+        # shellcheck disable=SC2086
+        set -- $line
         # An input section: its name, then its address, size and file, on one line or two.
-        $1 == ".pixhdr.pixels" {
-            close_section()
-            if (NF == 1) { named = 1; next }
-            $1 = ""
-            $0 = $0
-            named = 1
-        }
-        named && $1 ~ /^0x/ && $2 ~ /^0x/ {
-            named = 0
-            section_start = number($1)
-            section_end = section_start + number($2)
-            section_file = $3
-            in_section = 1
-            next
-        }
+        if [ "${1:-}" = .pixhdr.pixels ]; then
+            close_section
+            named=true
+            shift
+            [ $# -gt 0 ] || continue
+        fi
+        case $named:${1:-}:${2:-} in
+        true:0x*:0x*)
+            named=false
+            section_start=$(($1))
+            section_end=$((section_start + $2))
+            section_file=${3:-}
+            in_section=true
+            continue ;;
+        esac
         # A global symbol in it: its address and name.
-        in_section && NF == 2 && $1 ~ /^0x/ { address[symbols] = number($1); symbol[symbols++] = $2 }
-        END { if (what == "pictures") close_section() }
-    ' "$map"
+        if [ "$in_section" = true ] && [ $# -eq 2 ]; then
+            case $1 in 0x*) symbols="$symbols$(($1)) $2$newline" ;; esac
+        fi
+    done < "$map"
+    close_section
+}
+
+close_section() {
+    [ "$in_section" = true ] || return 0
+    first=${symbols%% *}
+    if [ -z "$symbols" ]; then
+        echo "$((section_end - section_start)) a picture in $section_file"
+    elif [ "$first" -gt "$section_start" ]; then
+        echo "$((first - section_start)) a picture in $section_file"
+    fi
+    printf '%s' "$symbols" | {
+        previous="" previous_name=""
+        while read -r address symbol; do
+            [ -z "$previous" ] || echo "$((address - previous)) the picture $previous_name"
+            previous=$address previous_name=$symbol
+        done
+        [ -z "$previous" ] || echo "$((section_end - previous)) the picture $previous_name"
+    }
+    symbols="" in_section=false
 }
 
 picture_too_large() {
@@ -109,24 +162,65 @@ picture_too_large() {
     done
 }
 
+# A picture too large for the program: the build goes on without an optional one.
+refuse_picture() {
+    if [ "$optional" = true ]; then
+        rm -f "$program"
+        printf 'pixhdr: %s is not built: %s\n' "$name" "$1" >&2
+        exit 0
+    fi
+    refuse "$1"
+}
+
 rm -f "$map"
 status=0
+# The startup code is taken from the C library by its entry point, _start.
 messages=$("$@" -nostdlib -static -no-pie \
-    -Xlinker -T -Xlinker "$kit/exe.ld" -Xlinker --build-id=none -Xlinker --orphan-handling=error -Xlinker "-Map=$map" \
-    "$kit/startup.o" "$kit/libpixhdr_dos.a" -o "$temporary" 2>&1) || status=$?
+    -Xlinker -T -Xlinker "$script" -Xlinker --build-id=none -Xlinker --orphan-handling=error -Xlinker "-Map=$map" \
+    -Xlinker --undefined=_start "$library" -o "$temporary" 2>&1) || status=$?
 
 if [ "$status" -ne 0 ]; then
-    # ld: "... undefined reference to `printf'", once for every call.
-    missing=$(printf '%s\n' "$messages" | sed -n "s/.*undefined reference to \`\\(.*\\)'\$/\\1/p" |
-              awk '!seen[$0]++' | awk '{ names[NR] = $0 }
-                  END { if (NR == 0) exit
-                        for (i = 1; i <= NR; ++i) printf "%s%s", names[i], i == NR ? "" : i == NR - 1 ? " and " : ", "
-                        print NR == 1 ? " is" : " are" }')
-    if [ -n "$missing" ]; then
-        refuse "$missing not in the kit: a DOS program built with pixhdr has no C library (no printf, files or malloc)"
+    # ld: "... undefined reference to `printf'", once for every call, and "error: unplaced
+    # orphan section `.name' from `file.o'": the names each once, the first orphan.
+    names="" count=0 orphan=""
+    rest=$messages
+    while [ -n "$rest" ]; do
+        line=${rest%%"$newline"*}
+        if [ "$line" = "$rest" ]; then rest=""; else rest=${rest#*"$newline"}; fi
+        case $line in
+        *"undefined reference to \`"*"'")
+            missing=${line##*"undefined reference to \`"}
+            missing=${missing%"'"}
+            case $newline$names in
+            *"$newline$missing$newline"*) ;;
+            *) names="$names$missing$newline" count=$((count + 1)) ;;
+            esac ;;
+        *"unplaced orphan section \`"*"' from \`"*"'")
+            if [ -z "$orphan" ]; then
+                orphan=${line#*"unplaced orphan section \`"}
+                file=${orphan#*"' from \`"}
+                orphan="${orphan%%"' from \`"*} (in ${file%"'"})"
+            fi ;;
+        esac
+    done
+    if [ "$count" -gt 0 ]; then
+        # "a is", "a and b are", "a, b and c are".
+        list="" index=0
+        while [ -n "$names" ]; do
+            missing=${names%%"$newline"*}
+            names=${names#*"$newline"}
+            index=$((index + 1))
+            if [ "$index" -eq 1 ]; then
+                list=$missing
+            elif [ "$index" -eq "$count" ]; then
+                list="$list and $missing"
+            else
+                list="$list, $missing"
+            fi
+        done
+        if [ "$count" -eq 1 ]; then list="$list is"; else list="$list are"; fi
+        refuse "$list not in the kit: a DOS program built with pixhdr has no C library (no printf, files or malloc)"
     fi
-    # ld: "error: unplaced orphan section `.name' from `file.o'".
-    orphan=$(printf '%s\n' "$messages" | sed -n "s/.*unplaced orphan section \`\(.*\)' from \`\(.*\)'\$/\1 (in \2)/p" | head -n 1)
     if [ -n "$orphan" ]; then
         refuse "its section $orphan has no place in a DOS program: code goes to .text, constants and data to .rodata, .data and .bss, pictures' pixels to .pixhdr.pixels"
     fi
@@ -135,7 +229,7 @@ if [ "$status" -ne 0 ]; then
         refuse "its code takes $(from_map size .text) bytes, more than the $segment_size of one segment" ;;
     esac
     too_large=$(picture_too_large)
-    [ -z "$too_large" ] || refuse "$too_large"
+    [ -z "$too_large" ] || refuse_picture "$too_large"
     case $messages in
     *"pixhdr: data segment full"*)
         refuse "its data take $(from_map symbol __bss_end) bytes, more than the $((data_top - min_stack)) that the data segment holds beside the stack" ;;
@@ -149,6 +243,6 @@ if [ "$status" -ne 0 ]; then
 fi
 
 too_large=$(picture_too_large)
-[ -z "$too_large" ] || refuse "$too_large"
+[ -z "$too_large" ] || refuse_picture "$too_large"
 [ -z "$messages" ] || printf '%s\n' "$messages" >&2
 mv -f "$temporary" "$program"
