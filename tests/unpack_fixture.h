@@ -5,6 +5,7 @@
 
 #include "unpack.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -47,11 +48,15 @@ private:
 };
 
 // Every band of `packed`, a picture `width` by `height`, into one picture: empty when the
-// index or a band is damaged. Stops the program if a guard was overwritten.
+// index or a band is damaged. Each band is unpacked twice, through CheckedSource and
+// through Bytes over a copy of exactly the packed bytes (whose copies a sanitizer watches),
+// and must come out the same; stops the program if a guard was overwritten.
 inline std::vector<std::uint8_t> unpack_all(std::span<const std::uint8_t> packed, std::uint32_t width,
                                             std::uint32_t height)
 {
     const CheckedSource source{packed};
+    const std::vector<std::uint8_t> copy(packed.begin(), packed.end());
+    const unpack::Bytes bytes{copy.data()};
     const auto size = static_cast<std::uint32_t>(packed.size());
     unpack::Layout layout;
     if (!unpack::read_layout(source, size, height, layout))
@@ -62,7 +67,11 @@ inline std::vector<std::uint8_t> unpack_all(std::span<const std::uint8_t> packed
         GuardedTarget target(std::size_t{unpack::band_height(layout, height, band)} * width);
         unpack::Buffer buffer{target.data()};
         const bool unpacked = unpack::unpack_band(source, size, layout, width, height, band, buffer);
-        if (!target.guards_intact())
+        GuardedTarget again(target.size());
+        unpack::Buffer again_buffer{again.data()};
+        const bool unpacked_again = unpack::unpack_band(bytes, size, layout, width, height, band, again_buffer);
+        if (!target.guards_intact() || !again.guards_intact() || unpacked != unpacked_again ||
+            (unpacked && !std::equal(target.bytes().begin(), target.bytes().end(), again.bytes().begin())))
             std::abort();
         whole = whole && unpacked;
         picture.insert(picture.end(), target.bytes().begin(), target.bytes().end());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <ostream>
@@ -22,13 +23,20 @@ struct Unpacked {
     std::string text;  // what the target holds, as characters
 };
 
+// The block unpacked through CheckedSource, and again straight from its bytes (which the
+// sanitizers watch): both must give the same.
 Unpacked unpack_block(const Bytes& block, std::uint32_t target_size)
 {
+    const auto size = static_cast<std::uint32_t>(block.size());
     GuardedTarget target(target_size);
     unpack::Buffer buffer{target.data()};
-    const bool ok = unpack::unpack_block(CheckedSource{block}, 0, static_cast<std::uint32_t>(block.size()), buffer,
-                                         target.size());
+    const bool ok = unpack::unpack_block(CheckedSource{block}, 0, size, buffer, target.size());
+    GuardedTarget again(target_size);
+    unpack::Buffer again_buffer{again.data()};
+    EXPECT_EQ(unpack::unpack_block(unpack::Bytes{block.data()}, 0, size, again_buffer, again.size()), ok);
     EXPECT_TRUE(target.guards_intact());
+    EXPECT_TRUE(again.guards_intact());
+    EXPECT_TRUE(std::equal(target.bytes().begin(), target.bytes().end(), again.bytes().begin()));
     return {ok, std::string(target.bytes().begin(), target.bytes().end())};
 }
 

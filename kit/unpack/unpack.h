@@ -3,10 +3,11 @@
 // outside the packed bytes and never writes outside its target.
 //
 // The packed bytes are read through a Source, which gives byte i by at(i), and the pixels
-// go to a Target, which stores byte i by store(i, value) and gives it back by load(i) (a
-// match copies from earlier output): on Linux both are memory that pointers reach (Bytes,
+// go to a Target, which copies literals in from the source (copy_in) and repeats its own
+// earlier output (repeat, for a match): on Linux both are memory that pointers reach (Bytes,
 // Buffer); on DOS they may lie outside the data segment, the packed pixels in their place
-// and the work area in a segment of its own. The code is the same on both.
+// and the work area in a segment of its own. Every range handed to them has been checked to
+// lie within the packed bytes and the target; the code that checks is the same everywhere.
 //
 // Kept free of the C++ standard library: the DOS build has none.
 #pragma once
@@ -14,6 +15,7 @@
 #include "packed_pixels.h"
 
 #include <stdint.h>
+#include <string.h>  // memcpy: the DOS kit has its own
 
 namespace unpack {
 
@@ -26,8 +28,30 @@ struct Bytes {
 // A target in memory the program's pointers reach.
 struct Buffer {
     uint8_t* data;
-    void store(uint32_t i, uint8_t value) { data[i] = value; }
-    uint8_t load(uint32_t i) const { return data[i]; }
+
+    // Bytes from to to + count - 1 from the packed bytes from `from` on.
+    template <class Source>
+    void copy_in(uint32_t to, const Source& packed, uint32_t from, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            data[to + i] = packed.at(from + i);
+    }
+    void copy_in(uint32_t to, const Bytes& packed, uint32_t from, uint32_t count)
+    {
+        memcpy(data + to, packed.data + from, count);
+    }
+
+    // Bytes from to to + count - 1, each the byte `offset` (1 or more) before it, in order:
+    // with an offset below the count the match repeats bytes it has just written.
+    void repeat(uint32_t to, uint32_t offset, uint32_t count)
+    {
+        if (offset >= count) {
+            memcpy(data + to, data + to - offset, count);
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            data[to + i] = data[to + i - offset];
+    }
 };
 
 // A packed picture's bands, read from its index.
@@ -93,8 +117,9 @@ bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& ta
             return false;
         if (literals > target_size - out || literals > end - in)
             return false;
-        for (uint32_t i = 0; i < literals; ++i)
-            target.store(out++, packed.at(in++));
+        target.copy_in(out, packed, in, literals);
+        out += literals;
+        in += literals;
         if (in == end)
             return out == target_size;  // the last sequence: literals alone
         if (end - in < 2)
@@ -109,9 +134,8 @@ bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& ta
         length += min_match;
         if (length > target_size - out)
             return false;
-        // Byte by byte: a match may overlap its own output (an offset of 1 repeats a byte).
-        for (uint32_t i = 0; i < length; ++i, ++out)
-            target.store(out, target.load(out - offset));
+        target.repeat(out, offset, length);  // an offset of 1 repeats one byte
+        out += length;
     }
 }
 
