@@ -34,9 +34,10 @@ std::vector<std::uint8_t> pack(std::span<const std::uint8_t> pixels, std::uint32
         const std::uint32_t top = band * band_rows;
         const std::uint32_t rows = std::min(band_rows, height - top);
         const auto source = pixels.subspan(std::size_t{top} * width, std::size_t{rows} * width);
-        const int size = LZ4_compress_HC(reinterpret_cast<const char*>(source.data()), block.data(),
-                                         static_cast<int>(source.size()), static_cast<int>(block.size()),
-                                         LZ4HC_CLEVEL_MAX);
+        // liblz4 takes bytes as char.
+        const auto* bytes = reinterpret_cast<const char*>(source.data());  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+        const int size = LZ4_compress_HC(bytes, block.data(), static_cast<int>(source.size()),
+                                         static_cast<int>(block.size()), LZ4HC_CLEVEL_MAX);
         if (size <= 0)  // cannot happen with a buffer of LZ4_compressBound's size
             throw std::length_error("LZ4 could not pack a band of the picture");
         packed.insert(packed.end(), block.begin(), block.begin() + size);
