@@ -15,7 +15,9 @@ behind the index; beside them lz4 -12 (its frame: 15 to 19 bytes more than the b
 -19 and gzip -9 of the same pixels. Then the totals, each layout's worst picture against
 lz4 -12 and how many are within 1.1 times it, and the unpacker's time on Linux for a flat
 screen and a dithered photo (medians of --repeat runs, unpacking band by band through the
-work area into a picture-sized target).
+work area into a picture-sized target). Last, a game's worth of pixel art: 24 full screens,
+each four of Kobo Deluxe's sprite sheets and tile sets laid out on black, at 32 colours
+without dithering, packed whole, and what they take together.
 
 Runs with Debian's Python (python3-numpy, python3-skimage), ImageMagick, kobodeluxe-data,
 g++ with liblz4-dev (it builds bench/pack_sizes.cpp), lz4, zstd and gzip:
@@ -24,10 +26,11 @@ g++ with liblz4-dev (it builds bench/pack_sizes.cpp), lz4, zstd and gzip:
 """
 import argparse
 import os
+import statistics
 import subprocess
 import tempfile
 
-from pixraw_bench import PICTURES, make_picture, run  # the same pictures, made the same way
+from pixraw_bench import KOBO, PICTURES, make_picture, run  # the same pictures, made the same way
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUDGETS = [1024, 2048, 4096, 8192, 16384]  # work areas, bytes
@@ -111,6 +114,7 @@ def main():
                     "gzip": packed_size(["gzip", "-9", "-c", "-n"], pixels),
                 })
         report(rows, [label for label, _ in layouts(320, 200)])
+        report_screens(screens(args, folder, program))
 
 
 def report(rows, labels):
@@ -150,6 +154,42 @@ def report(rows, labels):
         print("| %s, %s | %d x %d | %d bytes | %.1f us |" % ((row["name"], row["conversion"]) + row["size"] +
                                                             (ours_row["whole"][0], ours_row["copy"][1] / 1000)) +
               "".join(" %.1f us |" % (ours_row[l][1] / 1000) for l in labels))
+
+
+SCREENS = 24
+PER_SCREEN = 4  # sheets on each screen, each three times
+
+
+def screens(args, folder, program):
+    """The packed bytes of each of the full screens of pixel art, and lz4 -12's."""
+    sheets = sorted(os.path.join(KOBO, name) for name in os.listdir(KOBO)
+                    if name.endswith(".png") and "font" not in name)
+    found = []
+    for i in range(SCREENS):
+        items = [sheets[(PER_SCREEN * i + k) % len(sheets)] for k in range(PER_SCREEN)]
+        stem = os.path.join(folder, "screen%02d" % i)
+        make_picture(("sheet", items, "+0+0", PER_SCREEN, 3), stem + ".png", 320, 200)
+        run(["convert", stem + ".png", "-background", "black", "-gravity", "northwest", "-extent", "320x200",
+             stem + ".png"])  # a whole screen, where the sheets are smaller
+        run([args.pixraw, "--colors", "32", "--no-dither", stem + ".png", stem + ".raw"])
+        width, height = pixels_of(stem + ".raw", stem + ".pixels")
+        packed = ours(program, stem + ".pixels", width, height, 1)[height][0]
+        found.append((os.path.basename(items[0]), width, height, packed,
+                      packed_size(["lz4", "-12", "-c"], stem + ".pixels")))
+    return found
+
+
+def report_screens(found):
+    print("\n%d screens of pixel art (%d sprite sheets or tile sets each, on black, 32 colours, flat), packed "
+          "whole:\n" % (len(found), PER_SCREEN))
+    print("| screen | first sheet | size | packed | lz4 -12 |")
+    print("|---|---|---|---|---|")
+    for i, (first, width, height, packed, lz4) in enumerate(found):
+        print("| %d | %s | %d x %d | %d | %d |" % (i + 1, first, width, height, packed, lz4))
+    sizes = [packed for _, _, _, packed, _ in found]
+    pixels = sum(width * height for _, width, height, _, _ in found)
+    print("\nTogether %d bytes packed (%d to %d a screen, median %d) for %d bytes of pixels." % (
+        sum(sizes), min(sizes), max(sizes), statistics.median(sizes), pixels))
 
 
 # A screen of flat pixel art, of sprites with see-through pixels, and two dithered photos.
