@@ -40,14 +40,25 @@ Unpacked unpack_block(const Bytes& block, std::uint32_t target_size)
     return {ok, std::string(target.bytes().begin(), target.bytes().end())};
 }
 
-// "ab", a match 2 back of 6 bytes (overlapping its own output), then "c" alone.
-const Bytes good_block = {0x22, 'a', 'b', 0x02, 0x00, 0x10, 'c'};
-
-TEST(UnpackBlock, CopiesLiteralsAndOverlappingMatches)
+TEST(UnpackBlock, CopiesLiteralsAndMatches)
 {
-    const Unpacked unpacked = unpack_block(good_block, 9);
-    EXPECT_TRUE(unpacked.ok);
-    EXPECT_EQ(unpacked.text, "ababababc");
+    struct Case {
+        Bytes block;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{0x50, 'a', 'b', 'c', 'd', 'e'}, "abcde"},                                   // literals alone
+        {{0x40, 'a', 'b', 'c', 'd', 0x04, 0x00, 0x10, 'e'}, "abcdabcde"},             // a match that does not overlap
+        {{0x22, 'a', 'b', 0x02, 0x00, 0x10, 'c'}, "ababababc"},                       // overlapping its own output
+        {{0x36, 'a', 'b', 'c', 0x03, 0x00, 0x10, '!'}, "abcabcabcabca!"},             // a pattern cut short
+        {{0x1F, 'z', 0x01, 0x00, 20, 0x10, '!'}, std::string(40, 'z') + "!"},         // a run of one byte
+        {{0x2F, 'a', 'b', 0x01, 0x00, 0, 0x10, '!'}, "abbbbbbbbbbbbbbbbbbbb!"},       // a run after other bytes
+    };
+    for (const Case& c : cases) {
+        const Unpacked unpacked = unpack_block(c.block, static_cast<std::uint32_t>(c.text.size()));
+        EXPECT_TRUE(unpacked.ok) << c.text;
+        EXPECT_EQ(unpacked.text, c.text);
+    }
 }
 
 TEST(UnpackBlock, LengthsContinuedByBytes)

@@ -42,15 +42,22 @@ struct Buffer {
     }
 
     // Bytes from to to + count - 1, each the byte `offset` (1 or more) before it, in order:
-    // with an offset below the count the match repeats bytes it has just written.
+    // with an offset below the count the match repeats bytes it has just written, a pattern
+    // `offset` bytes long. That is copied in pieces that do not overlap, each as long as all
+    // written so far (a whole number of patterns), so that a run of one colour is a few
+    // copies, not one a byte.
     void repeat(uint32_t to, uint32_t offset, uint32_t count)
     {
         if (offset >= count) {
             memcpy(data + to, data + to - offset, count);
             return;
         }
-        for (uint32_t i = 0; i < count; ++i)
-            data[to + i] = data[to + i - offset];
+        memcpy(data + to, data + to - offset, offset);
+        for (uint32_t done = offset; done < count;) {
+            const uint32_t piece = done < count - done ? done : count - done;
+            memcpy(data + to + done, data + to, piece);
+            done += piece;
+        }
     }
 };
 
@@ -117,9 +124,11 @@ bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& ta
             return false;
         if (literals > target_size - out || literals > end - in)
             return false;
-        target.copy_in(out, packed, in, literals);
-        out += literals;
-        in += literals;
+        if (literals != 0) {  // most sequences of flat art have none
+            target.copy_in(out, packed, in, literals);
+            out += literals;
+            in += literals;
+        }
         if (in == end)
             return out == target_size;  // the last sequence: literals alone
         if (end - in < 2)
