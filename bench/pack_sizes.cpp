@@ -2,12 +2,14 @@
 // which builds it with the packer (packer/pack.cpp) and liblz4:
 //
 //   pack_sizes <pixels> <width> <height> <repeat> <band rows>...
+//   pack_sizes <pixels> <width> <height> --write <packed>
 //
 // <pixels> holds width * height bytes, rows top first. For each band layout it prints
 // one line: the rows to a band, the packed bytes, and the median time in nanoseconds of
 // unpacking the whole picture band by band through a work area of one band into a
 // picture-sized target, as a draw does (<repeat> runs). A last line, "copy 0 <ns>", gives
-// the median time of copying the unpacked pixels into the same target.
+// the median time of copying the unpacked pixels into the same target. With --write, the
+// first <height> rows are packed whole, as a PACK picture is, into the file <packed>.
 #include "pack.h"
 #include "unpack.h"
 
@@ -30,6 +32,15 @@ int main(int argc, char** argv)
     const std::vector<std::uint8_t> pixels{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto width = static_cast<std::uint32_t>(std::atoi(argv[2]));
     const auto height = static_cast<std::uint32_t>(std::atoi(argv[3]));
+    if (std::strcmp(argv[4], "--write") == 0) {
+        if (pixels.size() < std::size_t{width} * height)
+            return 1;
+        std::vector<std::uint8_t> rows(pixels.begin(), pixels.begin() + std::ptrdiff_t{width} * height);
+        const std::vector<std::uint8_t> packed = packer::pack(rows, width, height);
+        std::ofstream(argv[5], std::ios::binary)
+            .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+        return 0;
+    }
     const int repeat = std::max(1, std::atoi(argv[4]));
     for (int a = 5; a < argc; ++a) {
         const auto band_rows = static_cast<std::uint32_t>(std::atoi(argv[a]));
