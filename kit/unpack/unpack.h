@@ -67,9 +67,9 @@ struct Layout {
     uint32_t bands = 0;
 };
 
-// The layout of `size` packed bytes of a picture `height` rows tall: false when they cannot
-// be a picture's (shorter than the index, no rows to a band, or a band count that does not
-// fit in 32 bits).
+// The layout of `size` packed bytes of a picture `height` rows tall (a picture's height, 1 to
+// 65535): false when they cannot be a picture's (no rows to a band, or fewer bytes than the
+// index of its bands takes).
 template <class Source>
 bool read_layout(const Source& packed, uint32_t size, uint32_t height, Layout& layout)
 {
