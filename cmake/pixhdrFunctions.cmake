@@ -96,6 +96,13 @@ set(_pixhdr_c_macros
   SIG_ATOMIC_WIDTH WCHAR_WIDTH WINT_WIDTH)
 
 set(_pixhdr_picture_macros COLORS HORDPI VERDPI GAMMA WIDTH HEIGHT FRAMES)
+
+# The kit's public headers, <pixhdr/picture.h> and <pixhdr/vga.h>, whose include guards
+# PIXHDR_PICTURE_H and PIXHDR_VGA_H a picture or group of that name would take, and the
+# prefixes of the kit's macros (VGA_WIDTH, VGA_KEY_..., PIXHDR_PIXELS): a name whose macros
+# would begin with one could define one of the kit's.
+set(_pixhdr_kit_headers picture vga)
+set(_pixhdr_kit_prefixes VGA PIXHDR)
 string(ASCII 1 _pixhdr_first_control)
 string(ASCII 31 _pixhdr_last_control)
 string(ASCII 127 _pixhdr_delete)
@@ -154,10 +161,11 @@ function(_pixhdr_check_path call what path)
   endif()
 endfunction()
 
-# A name of a picture (NAME) or of a palette group, which becomes <name>.h, <name>_PALDATA
-# and the macros <NAME>_<suffix> (<NAME> in capitals): a C name not starting with _ (such
-# names are the compiler's and the library's), no header of the C library once in lower
-# case, and no macro of it with any of the suffixes.
+# A name of a picture (NAME) or of a palette group, which becomes <name>.h, <name>_PALDATA,
+# the include guard PIXHDR_<NAME>_H and the macros <NAME>_<suffix> (<NAME> in capitals): a C
+# name not starting with _ (such names are the compiler's and the library's), no header of
+# the C library or of the kit once in lower case, no macro of the C library with any of the
+# suffixes, and no macros where the kit has its own.
 function(_pixhdr_check_name call what name suffixes)
   _pixhdr_shown("${name}" shown)
   if(name MATCHES "^_")
@@ -174,6 +182,17 @@ function(_pixhdr_check_name call what name suffixes)
                         "hides the C library's <${lower}.h>: choose another name")
   endif()
   string(TOUPPER "${name}" upper)
+  if(lower IN_LIST _pixhdr_kit_headers)
+    message(FATAL_ERROR "${call}: ${what} ${name} would give ${name}.h the include guard PIXHDR_${upper}_H "
+                        "of the kit's <pixhdr/${lower}.h>: choose another name")
+  endif()
+  list(GET suffixes 0 first_suffix)
+  foreach(prefix IN LISTS _pixhdr_kit_prefixes)
+    if(upper STREQUAL prefix OR upper MATCHES "^${prefix}_")
+      message(FATAL_ERROR "${call}: ${what} ${name} would define ${upper}_${first_suffix}, and the macros "
+                          "beginning with ${prefix}_ are the kit's: choose another name")
+    endif()
+  endforeach()
   foreach(suffix IN LISTS suffixes)
     if("${upper}_${suffix}" IN_LIST _pixhdr_c_macros)
       message(FATAL_ERROR "${call}: ${what} ${name} would define ${upper}_${suffix}, a macro of the C "
@@ -407,12 +426,12 @@ function(pixhdr_add_palette group)
   cmake_parse_arguments(PARSE_ARGV 1 arg "NO_DITHER;TRANSPARENT;SQUARE_PIXELS" "COLORS;BACKGROUND;FIT;FILL;CROP;FILTER" "")
   _pixhdr_shown("pixhdr_add_palette(${group})" call)
   _pixhdr_check_arguments("${call}" arg)
-  _pixhdr_check_name("${call}" "the group" "${group}" COLORS)
   string(TOUPPER "${group}" upper)
   if(upper STREQUAL "VGA")
     message(FATAL_ERROR "${call}: the group ${group} would be taken for the VGA BIOS's colours by "
                         "PALETTE vga: choose another name")
   endif()
+  _pixhdr_check_name("${call}" "the group" "${group}" COLORS)
   get_property(groups DIRECTORY PROPERTY PIXHDR_GROUPS)
   foreach(other IN LISTS groups)
     string(TOUPPER "${other}" other_upper)

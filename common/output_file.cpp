@@ -137,6 +137,10 @@ std::unique_ptr<OutputFile> OutputFile::open(const char* path)
 {
     struct stat status {};
     const bool exists = ::stat(path, &status) == 0;
+    // A name longer than the file system takes (or a link to one) can never be made: the
+    // short temporary name would be made, and the output refused only when it took that name.
+    if (!exists && errno == ENAMETOOLONG)
+        return nullptr;
     if (exists && S_ISDIR(status.st_mode)) {
         errno = EISDIR;
         return nullptr;

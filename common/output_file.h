@@ -24,8 +24,8 @@ namespace pixhdr {
 class OutputFile {
 public:
     // Nothing when the output cannot be written, with errno saying why: a folder (EISDIR), a
-    // file the user may not write (a rename would replace it all the same), a place where no
-    // file can be made.
+    // file the user may not write (a rename would replace it all the same), a name too long
+    // for the file system (ENAMETOOLONG), a place where no file can be made.
     static std::unique_ptr<OutputFile> open(const char* path);
 
     OutputFile(const OutputFile&) = delete;

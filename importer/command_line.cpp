@@ -3,6 +3,7 @@
 #include "palette_writer.h"
 
 #include <charconv>
+#include <map>
 
 namespace pixraw {
 
@@ -170,6 +171,20 @@ std::optional<std::string> split_value(const std::vector<std::string>& args, std
     return std::nullopt;
 }
 
+// A value option given a second time, noted in `values` (each option given so far, with its
+// value): the refusal, as the second value would silently win over the first and which one
+// was meant is not known.
+std::optional<std::string> given_twice(const std::string& option, const std::optional<std::string>& value,
+                                       std::map<std::string, std::string>& values)
+{
+    if (!value || !takes_value(option))
+        return std::nullopt;
+    const auto [given, first] = values.try_emplace(option, *value);
+    if (first)
+        return std::nullopt;
+    return option + " is given twice, " + given->second + " and " + *value + ": give it once";
+}
+
 }  // namespace
 
 pixhdr::Refusable<CommandLine> parse_options(const std::vector<std::string>& args, const std::string& manual)
@@ -177,6 +192,7 @@ pixhdr::Refusable<CommandLine> parse_options(const std::vector<std::string>& arg
     CommandLine line;
     bool colours_given = false;
     bool options_end = false;
+    std::map<std::string, std::string> values;
     for (std::size_t i = 0; i < args.size() && !line.help; ++i) {
         std::string option = args[i];
         if (option == "-")
@@ -191,6 +207,8 @@ pixhdr::Refusable<CommandLine> parse_options(const std::vector<std::string>& arg
         }
         std::optional<std::string> value;
         if (const auto refusal = split_value(args, i, option, value, manual))
+            return wrong(*refusal);
+        if (const auto refusal = given_twice(option, value, values))
             return wrong(*refusal);
         if (const auto refusal = take_option(option, value, line, colours_given, manual))
             return wrong(*refusal);

@@ -100,15 +100,16 @@ liq_attr* create_quantiser_attributes()
 {
     ran_short.store(false);
     reserve_used.store(0);
-    liq_attr* attributes = liq_attr_create_with_allocator(quantiser_malloc, quantiser_free);
+    const Quantiser& liq = loaded_quantiser();
+    liq_attr* attributes = liq.attr_create_with_allocator(quantiser_malloc, quantiser_free);
     if (attributes != nullptr)
-        liq_attr_set_progress_callback(attributes, keep_going, nullptr);
+        liq.attr_set_progress_callback(attributes, keep_going, nullptr);
     return attributes;
 }
 
 void stop_when_short(liq_result* result)
 {
-    liq_result_set_progress_callback(result, keep_going, nullptr);
+    loaded_quantiser().result_set_progress_callback(result, keep_going, nullptr);
 }
 
 bool quantiser_ran_short()

@@ -8,13 +8,14 @@
 // stopped at its next progress check; what it made is then not used.
 #pragma once
 
-#include <libimagequant.h>
+#include "quantiser_library.h"
 
 namespace pixraw {
 
 // Attributes whose quantiser allocates through the functions here and stops once memory has
 // run short; nullptr when there is not even memory for them. Forgets earlier failures: one
 // quantisation at a time.
+// libimagequant must be loaded (quantiser_library.h).
 liq_attr* create_quantiser_attributes();
 
 // The same stop for a result's remapping.

@@ -4,8 +4,7 @@
 #include "quantiser_memory.h"
 #include "vga_hardware.h"
 
-#include <libimagequant.h>
-#include <omp.h>
+#include "quantiser_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,10 +197,10 @@ Reduction one_colour(const std::vector<Source>& sources, const std::vector<Prepa
 }
 
 struct LiqDeleter {
-    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
-    void operator()(liq_image* image) const { liq_image_destroy(image); }
-    void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
-    void operator()(liq_result* result) const { liq_result_destroy(result); }
+    void operator()(liq_attr* attr) const { loaded_quantiser().attr_destroy(attr); }
+    void operator()(liq_image* image) const { loaded_quantiser().image_destroy(image); }
+    void operator()(liq_histogram* histogram) const { loaded_quantiser().histogram_destroy(histogram); }
+    void operator()(liq_result* result) const { loaded_quantiser().result_destroy(result); }
 };
 template <typename T>
 using Liq = std::unique_ptr<T, LiqDeleter>;
@@ -230,7 +229,7 @@ liq_error write_indices(liq_result* result, liq_image* image, int width, std::ve
     std::vector<unsigned char*> rows(indices.size() / row_length);
     for (std::size_t y = 0; y < rows.size(); ++y)
         rows[y] = indices.data() + y * row_length;
-    return liq_write_remapped_image_rows(result, image, rows.data());
+    return loaded_quantiser().write_remapped_image_rows(result, image, rows.data());
 }
 
 // The palette of several pictures from one histogram of them all. libimagequant keeps it
@@ -238,17 +237,18 @@ liq_error write_indices(liq_result* result, liq_image* image, int width, std::ve
 liq_error quantise_together(liq_attr* attr, const std::vector<Liq<liq_image>>& images,
                             const std::vector<liq_color>& fixed, liq_result** result)
 {
-    const Liq<liq_histogram> histogram(liq_histogram_create(attr));
+    const Quantiser& liq = loaded_quantiser();
+    const Liq<liq_histogram> histogram(liq.histogram_create(attr));
     if (!histogram)
         return LIQ_OUT_OF_MEMORY;
     for (const Liq<liq_image>& image : images)
-        if (const liq_error added = liq_histogram_add_image(histogram.get(), attr, image.get());
+        if (const liq_error added = liq.histogram_add_image(histogram.get(), attr, image.get());
             added != LIQ_OK || quantiser_ran_short())
             return added;
     for (const liq_color& colour : fixed)
-        if (const liq_error added = liq_histogram_add_fixed_color(histogram.get(), colour, 0); added != LIQ_OK)
+        if (const liq_error added = liq.histogram_add_fixed_color(histogram.get(), colour, 0); added != LIQ_OK)
             return added;
-    return liq_histogram_quantize(histogram.get(), attr, result);
+    return liq.histogram_quantize(histogram.get(), attr, result);
 }
 
 // The palette of one picture, quantised as an image: libimagequant then refines it once
@@ -258,9 +258,9 @@ liq_error quantise_together(liq_attr* attr, const std::vector<Liq<liq_image>>& i
 liq_error quantise_alone(liq_attr* attr, liq_image* image, const std::vector<liq_color>& fixed, liq_result** result)
 {
     for (const liq_color& colour : fixed)
-        if (const liq_error added = liq_image_add_fixed_color(image, colour); added != LIQ_OK)
+        if (const liq_error added = loaded_quantiser().image_add_fixed_color(image, colour); added != LIQ_OK)
             return added;
-    return liq_image_quantize(image, attr, result);
+    return loaded_quantiser().image_quantize(image, attr, result);
 }
 
 // libimagequant works in 8 bits, with no posterization: setting its output to the DAC's
@@ -270,18 +270,28 @@ liq_error quantise_alone(liq_attr* attr, liq_image* image, const std::vector<liq
 Quantised quantise(const std::vector<Source>& sources, const std::vector<Prepared>& prepared, int colours,
                    const std::vector<liq_color>& fixed, bool dither)
 {
+    std::string error;
+    const Quantiser* loaded = quantiser(error);
+    if (loaded == nullptr)
+        return {{}, {}, "libimagequant, which reduces the colours, cannot be loaded: " + error};
+    const Quantiser& liq = *loaded;
+    // On pictures the size of a VGA screen, libimagequant's OpenMP threads cost more time
+    // than they save (bench/pixraw_bench.py measures it): one thread, unless the user asks
+    // for more in OpenMP's own way.
+    if (std::getenv("OMP_NUM_THREADS") == nullptr)
+        liq.set_num_threads(1);
     Quantised quantised;
     const Liq<liq_attr> attr(create_quantiser_attributes());
     if (!attr)
         return failed(LIQ_OUT_OF_MEMORY);
-    liq_error status = liq_set_max_colors(attr.get(), colours);
+    liq_error status = liq.set_max_colors(attr.get(), colours);
     if (status == LIQ_OK)
-        status = liq_set_speed(attr.get(), quantiser_speed);
+        status = liq.set_speed(attr.get(), quantiser_speed);
     if (status != LIQ_OK)
         return failed(status);
     std::vector<Liq<liq_image>> images;
     for (std::size_t s = 0; s < sources.size(); ++s) {
-        images.emplace_back(liq_image_create_rgba(attr.get(), prepared[s].rgba(), sources[s].width,
+        images.emplace_back(liq.image_create_rgba(attr.get(), prepared[s].rgba(), sources[s].width,
                                                   sources[s].height, 0));
         if (!images.back())
             return failed(LIQ_OUT_OF_MEMORY);
@@ -291,15 +301,15 @@ Quantised quantise(const std::vector<Source>& sources, const std::vector<Prepare
                                                   : quantise_together(attr.get(), images, fixed, &raw_result);
         made != LIQ_OK || quantiser_ran_short()) {
         if (raw_result != nullptr)
-            liq_result_destroy(raw_result);
+            liq.result_destroy(raw_result);
         return failed(made);
     }
     const Liq<liq_result> result(raw_result);
     stop_when_short(result.get());
-    liq_set_dithering_level(result.get(), dither ? 1.0F : 0.0F);
+    liq.set_dithering_level(result.get(), dither ? 1.0F : 0.0F);
     // Asked for before the remapping, the palette is rounded to the 8-bit colours it will
     // have, and the remapping (its dithering too) then works with those very colours.
-    if (liq_get_palette(result.get()) == nullptr)
+    if (liq.get_palette(result.get()) == nullptr)
         return failed(LIQ_INVALID_POINTER);
     for (std::size_t s = 0; s < sources.size(); ++s) {
         std::vector<std::uint8_t> indices(pixel_count(sources[s]));
@@ -308,7 +318,7 @@ Quantised quantise(const std::vector<Source>& sources, const std::vector<Prepare
             return failed(written);
         quantised.indices.push_back(std::move(indices));
     }
-    const liq_palette* palette = liq_get_palette(result.get());
+    const liq_palette* palette = liq.get_palette(result.get());
     quantised.palette.assign(palette->entries, palette->entries + palette->count);
     return quantised;
 }
@@ -559,11 +569,6 @@ Reduction map_onto(const std::vector<Source>& sources, const Settings& settings,
 
 Reduction reduce_all(const std::vector<Source>& sources, const Settings& settings)
 {
-    // On pictures the size of a VGA screen, libimagequant's OpenMP threads cost more time
-    // than they save (bench/pixraw_bench.py measures it): one thread, unless the user asks
-    // for more in OpenMP's own way.
-    if (std::getenv("OMP_NUM_THREADS") == nullptr)
-        omp_set_num_threads(1);
     if (settings.palette)
         return map_onto(sources, settings, *settings.palette);
     if (auto kept = keep_indexed(sources, settings))

@@ -1,9 +1,9 @@
 #include "resample.h"
 
+#include "scaler_library.h"
+
 extern "C" {
-#include <libavutil/mem.h>
 #include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -118,14 +118,14 @@ const std::vector<std::uint8_t>& srgb_table()
 // reads past the end of a short row.
 class Planes {
 public:
-    Planes(Size size, std::size_t count)
+    Planes(const Scaler& sws, Size size, std::size_t count) : free_(sws.free)
     {
         constexpr std::size_t alignment = 64;
         const std::size_t bytes = (static_cast<std::size_t>(size.width) * 2 + alignment - 1) / alignment * alignment;
         const auto rows = static_cast<std::size_t>(size.height);
         strides_.fill(static_cast<int>(bytes));
         for (std::size_t p = 0; p < count; ++p) {
-            planes_[p] = static_cast<std::uint8_t*>(av_mallocz(bytes * (rows + 1)));
+            planes_[p] = static_cast<std::uint8_t*>(sws.mallocz(bytes * (rows + 1)));
             if (planes_[p] == nullptr) {
                 release();
                 throw std::bad_alloc();
@@ -151,17 +151,19 @@ private:
     void release()
     {
         for (std::uint8_t*& plane : planes_) {
-            av_free(plane);
+            free_(plane);
             plane = nullptr;
         }
     }
 
+    decltype(&av_free) free_;
     std::array<std::uint8_t*, 4> planes_{};
     std::array<int, 4> strides_{};
 };
 
 struct ContextDeleter {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
+    decltype(&sws_freeContext) free;
+    void operator()(SwsContext* context) const { free(context); }
 };
 using Context = std::unique_ptr<SwsContext, ContextDeleter>;
 
@@ -253,14 +255,16 @@ std::vector<int> passes(int from, int to)
 }
 
 // One pass of libswscale over `in`, of `from` pixels, all at once, into new planes of `to`.
-std::unique_ptr<Planes> pass(const Planes& in, Size from, Size to, AVPixelFormat format, std::size_t count)
+std::unique_ptr<Planes> pass(const Scaler& sws, const Planes& in, Size from, Size to, AVPixelFormat format,
+                             std::size_t count)
 {
-    const Context context(
-        sws_getContext(from.width, from.height, format, to.width, to.height, format, lanczos, nullptr, nullptr, nullptr));
+    const Context context(sws.get_context(from.width, from.height, format, to.width, to.height, format, lanczos, nullptr,
+                                          nullptr, nullptr),
+                          ContextDeleter{sws.free_context});
     if (!context)
         return nullptr;
-    auto out = std::make_unique<Planes>(to, count);
-    if (sws_scale(context.get(), in.pointers().data(), in.strides().data(), 0, from.height, out->pointers().data(),
+    auto out = std::make_unique<Planes>(sws, to, count);
+    if (sws.scale(context.get(), in.pointers().data(), in.strides().data(), 0, from.height, out->pointers().data(),
                   out->strides().data()) != to.height)
         return nullptr;
     return out;
@@ -272,6 +276,11 @@ std::unique_ptr<Planes> pass(const Planes& in, Size from, Size to, AVPixelFormat
 // filter is long, and so would one pass down a tall picture fed in slices.)
 pixhdr::Refusable<Source> smooth(const Source& source, const Plan& plan, const std::string& name)
 {
+    std::string error;
+    const Scaler* loaded = scaler(error);
+    if (loaded == nullptr)
+        return Refusal{ExitStatus::cannot_convert, name + ": libswscale, which scales it, cannot be loaded: " + error};
+    const Scaler& sws = *loaded;
     const Region& from = plan.from;
     const Size to = plan.to;
     const bool alpha = source.has_transparency;
@@ -280,19 +289,20 @@ pixhdr::Refusable<Source> smooth(const Source& source, const Plan& plan, const s
     const std::vector<int> widths = passes(from.width, to.width);
     const std::vector<int> heights = passes(from.height, to.height);
 
-    const Context across(sws_getContext(from.width, from.height, format, widths.front(), from.height, format, lanczos,
-                                        nullptr, nullptr, nullptr));
+    const Context across(sws.get_context(from.width, from.height, format, widths.front(), from.height, format, lanczos,
+                                         nullptr, nullptr, nullptr),
+                         ContextDeleter{sws.free_context});
     if (!across)
         return not_scaled(name);
     Size made{widths.front(), from.height};
-    auto scaled = std::make_unique<Planes>(made, count);
+    auto scaled = std::make_unique<Planes>(sws, made, count);
     {
-        const Planes slice({from.width, slice_rows}, count);
+        const Planes slice(sws, {from.width, slice_rows}, count);
         int rows_made = 0;
         for (int y = 0; y < from.height; y += slice_rows) {
             const int rows = std::min(slice_rows, from.height - y);
             linear_slice(source, from, y, rows, alpha, slice);
-            rows_made += sws_scale(across.get(), slice.pointers().data(), slice.strides().data(), y, rows,
+            rows_made += sws.scale(across.get(), slice.pointers().data(), slice.strides().data(), y, rows,
                                    scaled->pointers().data(), scaled->strides().data());
         }
         if (rows_made != from.height)
@@ -304,7 +314,7 @@ pixhdr::Refusable<Source> smooth(const Source& source, const Plan& plan, const s
     for (const int height : heights)
         sizes.push_back({to.width, height});
     for (const Size next : sizes) {
-        scaled = pass(*scaled, made, next, format, count);
+        scaled = pass(sws, *scaled, made, next, format, count);
         if (!scaled)
             return not_scaled(name);
         made = next;

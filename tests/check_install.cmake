@@ -2,7 +2,7 @@
 include(GNUInstallDirs)
 foreach(file
     bin/pixhdr bin/pixraw
-    ${CMAKE_INSTALL_MANDIR}/man1/pixhdr.1 ${CMAKE_INSTALL_MANDIR}/man1/pixraw.1 ${CMAKE_INSTALL_MANDIR}/man1/pixview.1 ${CMAKE_INSTALL_MANDIR}/man3/pixhdr_vga.3
+    ${CMAKE_INSTALL_MANDIR}/man1/pixhdr.1 ${CMAKE_INSTALL_MANDIR}/man1/pixraw.1 ${CMAKE_INSTALL_MANDIR}/man1/pixview.1 ${CMAKE_INSTALL_MANDIR}/man1/pixstudio.1 ${CMAKE_INSTALL_MANDIR}/man3/pixhdr_vga.3
     ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr/pixhdrConfig.cmake
     ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr/pixhdrConfigVersion.cmake
     ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr/pixhdrFunctions.cmake)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +62,43 @@ TEST(CommandLine, DashesAndHelp)
     }
 }
 
-// Both programs as a user runs them: -h prints the help on standard output, "-" is refused.
+// A value option given twice is refused, naming it and both values, whatever the values and
+// however each is written (--fit=320x200 or --fit 320x200), before either is checked; an
+// option without a value may be repeated, as it says the same each time.
+TEST(CommandLine, AValueOptionGivenTwiceIsRefused)
+{
+    struct Case {
+        std::string option, first, second;
+    };
+    const Case cases[] = {
+        {"--colors", "16", "32"},           {"--background", "000000", "#ffffff"},
+        {"--palette", "vga", "game.gpl"},   {"--fit", "320x200", "100x100"},
+        {"--fill", "320x200", "320x200"},   {"--crop", "0,0,10,10", "5,5,2,2"},
+        {"--filter", "nearest", "smooth"},  {"--save-palette", "a.pal", "b.gpl"},
+        {"--colors", "16", "300"},  // the second is wrong too: the repeat is what is named
+    };
+    for (const Case& c : cases) {
+        const std::string refusal = c.option + " is given twice, " + c.first + " and " + c.second + ": give it once";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c.option, c.first, "in.png", "out.raw", c.option, c.second},
+              std::vector<std::string>{c.option + "=" + c.first, "in.png", c.option, c.second, "out.raw"}}) {
+            const pixhdr::Refusable<pixraw::CommandLine> line = pixraw::parse_command_line(args);
+            ASSERT_FALSE(line) << testing::PrintToString(args);
+            EXPECT_EQ(line.refusal().message, refusal);
+            EXPECT_EQ(line.refusal().status, pixhdr::ExitStatus::wrong_arguments);
+        }
+    }
+    const pixhdr::Refusable<pixraw::CommandLine> flags = pixraw::parse_command_line(
+        {"--no-dither", "--transparent", "--no-dither", "--fit", "64x64", "--square-pixels", "--square-pixels",
+         "--transparent", "in.png", "out.raw"});
+    ASSERT_TRUE(flags) << flags.refusal().message;
+    EXPECT_FALSE(flags->settings.dither);
+    EXPECT_TRUE(flags->settings.transparent);
+    EXPECT_TRUE(flags->scaling.square_pixels);
+}
+
+// Both programs as a user runs them: -h prints the help on standard output, "-" and a repeated
+// option are refused.
 TEST(CommandLine, BothProgramsTakeDashHAndRefuseADash)
 {
     ScratchFolder scratch("command-line");
@@ -79,6 +116,12 @@ TEST(CommandLine, BothProgramsTakeDashHAndRefuseADash)
         EXPECT_EQ(dash.status, 1) << name;
         EXPECT_EQ(dash.err, name + ": " + no_dash + "\n");
         EXPECT_EQ(dash.out, "");
+
+        const RunResult twice = run_program(path, {"--fit", "320x200", "--fit", "100x100", "in.png", "out.raw"},
+                                            scratch.work(), scratch.root());
+        EXPECT_EQ(twice.status, 1) << name;
+        EXPECT_EQ(twice.err, name + ": --fit is given twice, 320x200 and 100x100: give it once\n");
+        EXPECT_FALSE(std::filesystem::exists(scratch.work() / "out.raw")) << name;
     }
 }
 

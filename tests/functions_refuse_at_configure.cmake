@@ -10,6 +10,39 @@
 # @SOURCE@ in a message stands for the project's folder.
 cmake_minimum_required(VERSION 3.25)
 
+# Writes the case's project with <body> and configures it in ${SCRATCH}/build (again, where
+# it was configured before): <prefix>_failed, <prefix>_out and <prefix>_err.
+function(configure_project name body generator prefix)
+  set(source "${SCRATCH}/source")
+  file(MAKE_DIRECTORY "${source}")
+  file(COPY_FILE "${HERO}" "${source}/hero.png")
+  file(COPY_FILE "${LEVEL}" "${source}/level.png")
+  file(WRITE "${source}/main.cpp" "int main() { return 0; }\n")
+  file(WRITE "${source}/CMakeLists.txt"
+       "cmake_minimum_required(VERSION 3.25)\nproject(${name} LANGUAGES CXX)\n"
+       "find_package(pixhdr CONFIG REQUIRED)\nadd_executable(app main.cpp)\n${body}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S "${source}" -B "${SCRATCH}/build" -G "${generator}"
+                          -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_CXX_COMPILER=${COMPILER}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${prefix}_failed "${failed}" PARENT_SCOPE)
+  set(${prefix}_out "${out}" PARENT_SCOPE)
+  set(${prefix}_err "${err}" PARENT_SCOPE)
+endfunction()
+
+# The one message of the functions that stopped a configure, in <result>, or "" where the
+# configure did not fail or stopped with more or other errors. CMake prints a message wrapped
+# at spaces, each line indented by two: joined again, it is the message's one line.
+function(refusal_message failed err result)
+  set(message "")
+  string(REGEX MATCHALL "CMake Error" errors "${err}")
+  list(LENGTH errors count)
+  if(failed AND count EQUAL 1 AND
+     err MATCHES "CMake Error at [^\n]*/pixhdrFunctions\\.cmake:[0-9]+ \\(message\\):\n  ([^\n]*(\n  [^\n]+)*)\n")
+    string(REPLACE "\n  " " " message "${CMAKE_MATCH_1}")
+  endif()
+  set(${result} "${message}" PARENT_SCOPE)
+endfunction()
+
 function(case name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "BUILD" "REFUSED;GENERATOR;BODY" "")
   set_property(GLOBAL APPEND PROPERTY cases ${name})
@@ -20,21 +53,11 @@ function(case name)
   if(DEFINED arg_GENERATOR)
     set(generator "${arg_GENERATOR}")
   endif()
-  set(source "${SCRATCH}/source")
   file(REMOVE_RECURSE "${SCRATCH}")
-  file(MAKE_DIRECTORY "${source}")
-  file(COPY_FILE "${HERO}" "${source}/hero.png")
-  file(COPY_FILE "${LEVEL}" "${source}/level.png")
-  file(WRITE "${source}/main.cpp" "int main() { return 0; }\n")
-  file(WRITE "${source}/CMakeLists.txt"
-       "cmake_minimum_required(VERSION 3.25)\nproject(${name} LANGUAGES CXX)\n"
-       "find_package(pixhdr CONFIG REQUIRED)\nadd_executable(app main.cpp)\n${arg_BODY}\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -S "${source}" -B "${SCRATCH}/build" -G "${generator}"
-                          -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_CXX_COMPILER=${COMPILER}
-                  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  configure_project(${name} "${arg_BODY}" "${generator}" run)
   if(NOT DEFINED arg_REFUSED)
-    if(failed)
-      message(FATAL_ERROR "${name}: the configure failed:\n${out}${err}")
+    if(run_failed)
+      message(FATAL_ERROR "${name}: the configure failed:\n${run_out}${run_err}")
     endif()
     if(arg_BUILD)
       execute_process(COMMAND ${CMAKE_COMMAND} --build "${SCRATCH}/build"
@@ -47,17 +70,10 @@ function(case name)
     return()
   endif()
 
-  # CMake prints a message wrapped at spaces, each line indented by two: joined again, it is
-  # the message's one line.
-  string(REPLACE "@SOURCE@" "${source}" expected "${arg_REFUSED}")
-  string(REGEX MATCHALL "CMake Error" errors "${err}")
-  list(LENGTH errors count)
-  set(message "")
-  if(err MATCHES "CMake Error at [^\n]*/pixhdrFunctions\\.cmake:[0-9]+ \\(message\\):\n  ([^\n]*(\n  [^\n]+)*)\n")
-    string(REPLACE "\n  " " " message "${CMAKE_MATCH_1}")
-  endif()
-  if(NOT failed OR NOT count EQUAL 1 OR NOT message STREQUAL expected)
-    message(FATAL_ERROR "${name}: expected the configure to stop with\n${expected}\ngot:\n${out}${err}")
+  string(REPLACE "@SOURCE@" "${SCRATCH}/source" expected "${arg_REFUSED}")
+  refusal_message("${run_failed}" "${run_err}" message)
+  if(NOT message STREQUAL expected)
+    message(FATAL_ERROR "${name}: expected the configure to stop with\n${expected}\ngot:\n${run_out}${run_err}")
   endif()
   file(REMOVE_RECURSE "${SCRATCH}")
 endfunction()
@@ -126,6 +142,97 @@ case(names_that_read_as_false
 pixhdr_add_picture(app hero.png NAME n)
 pixhdr_add_palette(off level.png)
 pixhdr_add_picture(app level.png NAME level PALETTE off)]])
+
+# Names whose header, include guard or macros would be the kit's.
+case(name_of_a_kit_header
+  REFUSED [[pixhdr_add_picture(app hero.png): NAME Picture would give Picture.h the include guard PIXHDR_PICTURE_H of the kit's <pixhdr/picture.h>: choose another name]]
+  BODY [[pixhdr_add_picture(app hero.png NAME Picture)]])
+case(group_with_the_kits_key_prefix
+  REFUSED [[pixhdr_add_palette(vga_key): the group vga_key would define VGA_KEY_COLORS, and the macros beginning with VGA_ are the kit's: choose another name]]
+  BODY [[pixhdr_add_palette(vga_key hero.png)]])
+case(name_with_the_kits_own_prefix
+  REFUSED [[pixhdr_add_picture(app hero.png): NAME pixhdr_logo would define PIXHDR_LOGO_COLORS, and the macros beginning with PIXHDR_ are the kit's: choose another name]]
+  BODY [[pixhdr_add_picture(app hero.png NAME pixhdr_logo)]])
+case(names_beside_the_kits
+  BUILD
+  BODY [[
+pixhdr_add_picture(app hero.png NAME vgahero)
+pixhdr_add_picture(app level.png NAME pictures)
+pixhdr_add_palette(my_vga hero.png level.png)
+pixhdr_add_picture(app hero.png NAME pixhdrs PALETTE my_vga)]])
+
+# Every name that the kit's installed headers give: each header's name in either case, the
+# names whose include guard PIXHDR_<NAME>_H would be one of the kit's macros, and for each of
+# the kit's macros the names made of its leading words (VGA_KEY_UP: VGA and VGA_KEY), whose
+# <NAME>_<suffix> would lie among the kit's, is refused for a picture and for a group with one
+# message of the functions. A new header or macro of the kit is tested here as it comes.
+set_property(GLOBAL APPEND PROPERTY cases every_name_of_the_kits_headers)
+if(CASE STREQUAL "every_name_of_the_kits_headers")
+  file(GLOB kit_headers "${PREFIX}/include/pixhdr/*.h")
+  if(NOT kit_headers)
+    message(FATAL_ERROR "no kit headers in ${PREFIX}/include/pixhdr")
+  endif()
+  set(names "")
+  foreach(header IN LISTS kit_headers)
+    get_filename_component(stem "${header}" NAME_WE)
+    string(TOUPPER "${stem}" upper)
+    list(APPEND names "${stem}" "${upper}")
+    file(STRINGS "${header}" directives REGEX "^[ \t]*#")
+    set(macros "")
+    foreach(line IN LISTS directives)
+      if(line MATCHES "^[ \t]*#[ \t]*(define|undef|ifdef|ifndef)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+        list(APPEND macros "${CMAKE_MATCH_2}")
+      endif()
+      string(REGEX MATCHALL "defined[ \t]*[( \t][ \t]*[A-Za-z_][A-Za-z0-9_]*" tested "${line}")
+      foreach(test IN LISTS tested)
+        string(REGEX REPLACE "^defined[ \t(]*" "" macro "${test}")
+        list(APPEND macros "${macro}")
+      endforeach()
+    endforeach()
+    list(FILTER macros EXCLUDE REGEX "^_")   # the compiler's; such names are refused anyway
+    if(NOT macros)
+      message(FATAL_ERROR "no macros found in ${header}")
+    endif()
+    foreach(macro IN LISTS macros)
+      if(macro MATCHES "^PIXHDR_(.+)_H$")
+        string(TOLOWER "${CMAKE_MATCH_1}" guarded)
+        list(APPEND names "${guarded}")
+      endif()
+      string(REPLACE "_" ";" words "${macro}")
+      list(POP_BACK words)
+      set(leading "")
+      foreach(word IN LISTS words)
+        if(leading STREQUAL "")
+          set(leading "${word}")
+        else()
+          set(leading "${leading}_${word}")
+        endif()
+        string(TOLOWER "${leading}" lower)
+        list(APPEND names "${leading}" "${lower}")
+      endforeach()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  message(STATUS "the kit's names: ${names}")
+  file(REMOVE_RECURSE "${SCRATCH}")
+  foreach(name IN LISTS names)
+    foreach(call IN ITEMS "pixhdr_add_picture(app hero.png NAME ${name})" "pixhdr_add_palette(${name} hero.png)")
+      if(call MATCHES "^pixhdr_add_picture")
+        set(start "pixhdr_add_picture(app hero.png): NAME ${name} ")
+      else()
+        set(start "pixhdr_add_palette(${name}): the group ${name} ")
+      endif()
+      configure_project(every_name_of_the_kits_headers "${call}" "${GENERATOR}" run)
+      refusal_message("${run_failed}" "${run_err}" message)
+      string(FIND "${message}" "${start}" at)
+      if(NOT at EQUAL 0 OR NOT message MATCHES ": choose another name$")
+        message(FATAL_ERROR "${call}, a name of the kit's headers: expected the configure to stop with "
+                            "one message beginning\n${start}\ngot:\n${run_out}${run_err}")
+      endif()
+    endforeach()
+  endforeach()
+  file(REMOVE_RECURSE "${SCRATCH}")
+endif()
 
 # PALETTE: vga, a group defined before, a palette file, or one that a rule of the folder makes.
 case(palette_group_not_defined

@@ -206,15 +206,21 @@ TEST_F(PixhdrCli, OutputThatCannotBeOpened)
     fs::create_directory(at("folder.h"));
     fs::create_symlink("in.raw", at("link.raw"));
     fs::create_hard_link(at("in.raw"), at("hard.raw"));
+    // A name of 258 bytes, longer than a file system's 255, which no file can have.
+    const std::string too_long = std::string(256, 'a') + ".h";
+    fs::create_symlink(too_long, at("long-link.h"));
 
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"in.raw"}, {"in.raw", "no/such/folder/out.h"}, {"in.raw", "folder.h"},
              {"in.raw", "in.raw"}, {"in.raw", "./in.raw"}, {"in.raw", "link.raw"},
-             {"link.raw", "in.raw"}, {"in.raw", "hard.raw"}}) {
+             {"link.raw", "in.raw"}, {"in.raw", "hard.raw"}, {"in.raw", too_long},
+             {"in.raw", "long-link.h"}}) {
+        SCOPED_TRACE(args.back().substr(0, 40));
         expect_failure(run(args), 4, "Cannot open output file.\n");
         EXPECT_EQ(fixture::read_file(at("in.raw")), std::string(raw.begin(), raw.end()));
     }
-    EXPECT_EQ(work_entries(), (std::vector<std::string>{"folder.h", "hard.raw", "in.raw", "link.raw"}));
+    EXPECT_EQ(work_entries(),
+              (std::vector<std::string>{"folder.h", "hard.raw", "in.raw", "link.raw", "long-link.h"}));
     EXPECT_TRUE(fs::is_empty(at("folder.h")));
 }
 

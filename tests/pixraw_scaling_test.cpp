@@ -163,6 +163,34 @@ TEST_F(Scaling, TheLimitsOfSmoothScaling)
     }
 }
 
+// libimagequant and libswscale are loaded only for a picture that needs them: a small
+// picture that keeps its colours starts none of them, nor the hardware libraries that
+// libswscale brings.
+TEST_F(Scaling, TheQuantiserAndTheScalerAreLoadedOnlyWhenAPictureNeedsThem)
+{
+    std::vector<Colour> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2), 7});
+    write_png(at("few.png"), rgb(4, 4, std::vector<Colour>(16, Colour{10, 20, 30})));
+    write_png(at("many.png"), rgb(30, 10, many));
+    struct Case {
+        std::vector<std::string> args;
+        bool quantiser;
+        bool scaler;
+    };
+    for (const Case& c : {Case{{"few.png", "out.raw"}, false, false}, Case{{"many.png", "out.raw"}, true, false},
+                          Case{{"--fit", "3x1", "--square-pixels", "few.png", "out.raw"}, false, true},
+                          Case{{"--fill", "60x20", "--square-pixels", "many.png", "out.raw"}, true, true}}) {
+        const std::string name = c.args[c.args.size() - 2] + (c.args.size() > 2 ? " scaled" : "");
+        const RunResult result =
+            run_program(PIXRAW_PATH, c.args, scratch_.work(), scratch_.root(), with_environment({"LANG=C", "LD_DEBUG=files"}));
+        ASSERT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.err.find("libimagequant") != std::string::npos, c.quantiser) << name;
+        EXPECT_EQ(result.err.find("libswscale") != std::string::npos, c.scaler) << name;
+        EXPECT_EQ(result.err.find("libva") != std::string::npos, c.scaler) << name;
+    }
+}
+
 TEST_F(Scaling, PixrawNotesEachPictureLargerThanTheScreenOnceItHasSucceeded)
 {
     write_png(at("big.png"), rgb(400, 260, std::vector<Colour>(400 * 260, Colour{50, 100, 150})));

@@ -150,6 +150,7 @@ TEST_F(Pixraw, CommandLineAndFiles)
     fs::create_directory(at("folder"));
     const std::string usage =
         "pixraw: usage: pixraw [options] <picture> <output.raw> [<picture> <output.raw> ...]\n";
+    const std::string too_long = std::string(256, 'a') + ".raw";  // past a file system's 255 bytes
 
     struct Case {
         std::vector<std::string> args;
@@ -165,6 +166,7 @@ TEST_F(Pixraw, CommandLineAndFiles)
         {{"in.png", "in.png"}, 4, "pixraw: in.png is an input: choose another output name\n"},
         {{"in.png", "no/such/out.raw"}, 4, "pixraw: cannot write no/such/out.raw: No such file or directory\n"},
         {{"in.png", "/dev/full"}, 4, "pixraw: cannot write /dev/full: No space left on device\n"},
+        {{"in.png", too_long}, 4, "pixraw: cannot write " + too_long + ": File name too long\n"},
     };
     for (const Case& c : cases) {
         const RunResult result = pixraw(c.args);

@@ -156,7 +156,7 @@ TEST(ScalingGeometry, OptionsOnTheCommandLine)
         {{"--crop", "1,2,3,4,5"}, crop_words + "1,2,3,4,5"},
         {{"--filter", "blur", "--fit", "1x1"}, "--filter takes nearest or smooth, not blur"},
         {{"--fit", "320x200", "--fill", "320x200"}, "--fit and --fill do not go together: give one of them"},
-        {{"--fit", "10x10", "--fit", "320x200"}, ""},
+        {{"--fit", "10x10", "--fit", "320x200"}, "--fit is given twice, 10x10 and 320x200: give it once"},
         {{"--square-pixels"}, "--square-pixels goes with --fit or --fill, which scale the picture"},
         {{"--crop", "0,0,5,5", "--filter", "smooth"}, "--filter goes with --fit or --fill, which scale the picture"},
         {{"--fit"}, "--fit needs a value: see pixraw(1)"},
@@ -172,11 +172,12 @@ TEST(ScalingGeometry, OptionsOnTheCommandLine)
         }
     }
 
-    const auto line = pixraw::parse_command_line({"--fit", "10x10", "--fit", "320x200", "--crop", "1,2,3,4", "a", "b"});
+    const auto line = pixraw::parse_command_line({"--fit", "320x200", "--crop", "1,2,3,4", "--filter=smooth", "a", "b"});
     ASSERT_TRUE(line);
     EXPECT_EQ(line->scaling.box, (Size{320, 200}));
     EXPECT_EQ(line->scaling.crop, (Region{1, 2, 3, 4}));
     EXPECT_EQ(line->scaling.shape, Shape::fit);
+    EXPECT_EQ(line->scaling.filter, pixraw::Filter::smooth);
     EXPECT_EQ(line->options, 3);
 }
 
