@@ -22,7 +22,7 @@ without dithering, packed whole, and what they take together.
 Runs with Debian's Python (python3-numpy, python3-skimage), ImageMagick, kobodeluxe-data,
 g++ with liblz4-dev (it builds bench/pack_sizes.cpp), lz4, zstd and gzip:
 
-    bench/pack_bench.py --pixraw build/release/importer/pixraw [--repeat 201]
+    bench/pack_bench.py --pixraw build/release/importer/pixraw [--size 320x200] [--repeat 201]
 """
 import argparse
 import os
@@ -87,9 +87,11 @@ def ours(program, pixels, width, height, repeat):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--pixraw", required=True)
+    parser.add_argument("--size", default="320x200", help="the box each picture is fitted into")
     parser.add_argument("--repeat", type=int, default=201, help="timed unpackings of each picture")
     parser.add_argument("--keep", help="a folder to keep the pictures in")
     args = parser.parse_args()
+    args.width, args.height = (int(v) for v in args.size.split("x"))
 
     with tempfile.TemporaryDirectory(prefix="pack-bench-") as scratch:
         folder = args.keep or scratch
@@ -98,7 +100,7 @@ def main():
         rows = []
         for name, kind, recipe in PICTURES:
             stem = os.path.join(folder, name.replace(" ", "_"))
-            make_picture(recipe, stem + ".png", 320, 200)
+            make_picture(recipe, stem + ".png", args.width, args.height)
             for label, options in conversions(kind):
                 raw = "%s.%s.raw" % (stem, label.replace(" ", "").replace(",", "_"))
                 run([args.pixraw] + options + [stem + ".png", raw])
@@ -113,12 +115,12 @@ def main():
                     "zstd": packed_size(["zstd", "-19", "-c", "-q"], pixels),
                     "gzip": packed_size(["gzip", "-9", "-c", "-n"], pixels),
                 })
-        report(rows, [label for label, _ in layouts(320, 200)])
+        report(rows, [label for label, _ in layouts(args.width, args.height)], args.size)
         report_screens(screens(args, folder, program))
 
 
-def report(rows, labels):
-    print("Packed bytes of each picture's pixels (320 x 200 box):\n")
+def report(rows, labels, box):
+    print("Packed bytes of each picture's pixels (%s box):\n" % box.replace("x", " x "))
     print("| picture | kind | colours | size | pixels | lz4 -12 |" + "".join(" ours, %s |" % l for l in labels) +
           " zstd -19 | gzip -9 |")
     print("|" + "---|" * (8 + len(labels)))
@@ -168,8 +170,8 @@ def screens(args, folder, program):
     for i in range(SCREENS):
         items = [sheets[(PER_SCREEN * i + k) % len(sheets)] for k in range(PER_SCREEN)]
         stem = os.path.join(folder, "screen%02d" % i)
-        make_picture(("sheet", items, "+0+0", PER_SCREEN, 3), stem + ".png", 320, 200)
-        run(["convert", stem + ".png", "-background", "black", "-gravity", "northwest", "-extent", "320x200",
+        make_picture(("sheet", items, "+0+0", PER_SCREEN, 3), stem + ".png", args.width, args.height)
+        run(["convert", stem + ".png", "-background", "black", "-gravity", "northwest", "-extent", args.size,
              stem + ".png"])  # a whole screen, where the sheets are smaller
         run([args.pixraw, "--colors", "32", "--no-dither", stem + ".png", stem + ".raw"])
         width, height = pixels_of(stem + ".raw", stem + ".pixels")
