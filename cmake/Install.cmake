@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(installed_programs pixhdr)
+set(installed_programs pixhdr pixhdr_source)
 foreach(program pixraw pixview pixstudio)
   if(TARGET ${program})
     list(APPEND installed_programs ${program})
@@ -32,7 +32,6 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmak
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES "${PROJECT_BINARY_DIR}/pixhdrConfig.cmake" "${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmake"
   cmake/pixhdrFunctions.cmake DESTINATION ${package_folder})
-install(PROGRAMS cmake/pixhdr-convert.sh cmake/pixhdr-picture.sh DESTINATION ${package_folder})
 
 # The kit for the user's DOS programs (share/pixhdr/dos-toolchain.cmake and share/pixhdr/dos)
 # is what the DOS build installs: cmake/DosBuild.cmake, kit/dos/CMakeLists.txt.
