@@ -5,14 +5,13 @@
 //
 //   unpack_entry  the packed bytes (`packed`, `packed_size`) of a picture `width` by `height`
 //                 unpacked whole into the work area; `result` is 1 when they unpacked
-//   copy_entry    the work area's rows copied a row at a time with memcpy (rep movsb), as
-//                 the kit draws a picture's unpacked rows into display memory
+//   copy_entry    the work area's rows copied a row at a time, four bytes a move (rep movsl,
+//                 then rep movsb for the rest), as the kit's DOS side draws a picture's
+//                 unpacked rows into display memory (kit/dos/pc_dos.cpp)
 //
 // Both fit in the one 64 KiB segment: pictures of up to 32,000 pixels, packed to 30,000
 // bytes or fewer.
 #include "unpack.h"
-
-#include <string.h>
 
 extern "C" {
 
@@ -34,8 +33,18 @@ void unpack_picture()
 
 void copy_rows()
 {
-    for (uint32_t row = 0; row < height; ++row)
-        memcpy(work + 16 + row * width, work + row * width, width);
+    for (uint32_t row = 0; row < height; ++row) {
+        uint32_t source = reinterpret_cast<uintptr_t>(work + row * width);
+        uint32_t destination = source + 16;
+        uint32_t words = width >> 2;
+        uint32_t bytes = width & 3;
+        asm volatile("rep movsl (%%esi), %%es:(%%edi)\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "rep movsb (%%esi), %%es:(%%edi)"
+                     : "+S"(source), "+D"(destination), "+c"(words), "+d"(bytes)
+                     :
+                     : "memory");
+    }
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@ runs on an emulated 386 in real mode (Unicorn) that counts every instruction, ea
 a rep movsb among them, as DOSBox's cycles count them. For each picture (the top 100 rows
 of pictures made as bench/pack_bench.py makes them, packed whole as a PACK picture is) it
 gives the instructions of unpacking it into a work area and of copying its rows a row at a
-time with memcpy, which is how the kit draws unpacked rows into display memory; a packed
+time, four bytes a move, which is how the kit draws unpacked rows into display memory; a packed
 picture drawn through a work area takes both, so (unpack + copy) / copy is what drawing it
 packed costs against drawing it unpacked.
 
