@@ -3,7 +3,8 @@
 # runs in one workflow only. A test of no kind (the unit tests, the tool tests, the fuzz
 # corpora) runs in every workflow that runs tests. A test's kind is the first rule its name matches; a test
 # that needs the installed package is of the kind "project" whatever its name.
-#   lint     clang-tidy, cppcheck and the manual pages' lint: the same findings in any build
+#   lint     clang-tidy, cppcheck, the manual pages' lint and the clang build (its warnings):
+#            the same findings in any build
 #   bench    the benchmarks' smoke runs
 #   dos      the DOS programs, which the same 16-bit g++ builds in every build: DOSBox, the
 #            emulated CPU, the programs that do not fit
@@ -15,7 +16,7 @@
 # Each kind's COST makes CTest start the longer kinds first, also on a fresh clone that has
 # no timings of its own yet, so that the longest tests do not start last.
 set(PIXHDR_TEST_KINDS
-  "lint 60 ^(lint|manual_pages_lint)$"
+  "lint 60 ^(lint|manual_pages_lint|clang_build)$"
   "bench 30 _bench_runs$"
   "dos 20 ^(pixview_dos|dos_kit|example_game[.]dos)[._]"
   "screen 5 ^(pixview_window|pixview_terminal)[.]"
