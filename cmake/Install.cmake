@@ -3,8 +3,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(installed_programs pixhdr)
-foreach(program pixraw pixview)
+set(installed_programs pixhdr pixhdr_source)
+foreach(program pixraw pixview pixstudio)
   if(TARGET ${program})
     list(APPEND installed_programs ${program})
   endif()
@@ -20,7 +20,7 @@ if(TARGET pixhdr_vga)
   install(TARGETS pixhdr_vga EXPORT pixhdrVgaTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/pixhdr)
   install(EXPORT pixhdrVgaTargets NAMESPACE pixhdr:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)
 endif()
-install(FILES man/pixhdr.1 man/pixraw.1 man/pixview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/pixhdr.1 man/pixraw.1 man/pixview.1 man/pixstudio.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES man/pixhdr_vga.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr)
@@ -32,7 +32,6 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmak
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES "${PROJECT_BINARY_DIR}/pixhdrConfig.cmake" "${PROJECT_BINARY_DIR}/pixhdrConfigVersion.cmake"
   cmake/pixhdrFunctions.cmake DESTINATION ${package_folder})
-install(PROGRAMS cmake/pixhdr-convert.sh cmake/pixhdr-picture.sh DESTINATION ${package_folder})
 
 # The kit for the user's DOS programs (share/pixhdr/dos-toolchain.cmake and share/pixhdr/dos)
 # is what the DOS build installs: cmake/DosBuild.cmake, kit/dos/CMakeLists.txt.

@@ -14,8 +14,11 @@
 # made by the build. The manual page pixhdr(1) describes them under CMAKE FUNCTIONS.
 #
 # <picture> is an HSI Raw file, or a PNG or any other picture pixraw reads (GIF, BMP, PCX,
-# TGA, JPEG, QOI, ILBM), told apart by the file's first bytes each time the header is made. A picture that cannot be converted stops the build with one line naming
-# it and the reason. The tools are the targets pixhdr::pixhdr and pixhdr::pixraw.
+# TGA, JPEG, QOI, ILBM), told apart by the file's first bytes each time the header is made. A
+# picture that cannot be converted stops the build with one line naming it and the reason.
+# The rules run pixhdr::source (pixhdr-source), which converts any picture but an HSI Raw
+# file as pixraw does, in the same process, and pixhdr::pixraw for a palette group's
+# shared palette.
 #
 #   pixhdr_add_picture(<target> <picture> NAME <name> [COLORS <n>] [NO_DITHER]
 #                      [BACKGROUND <rrggbb>] [TRANSPARENT] [PALETTE <file>|vga|<group>]
@@ -55,9 +58,6 @@
 # group nor a palette file; a COLORS or BACKGROUND that pixraw would refuse; a FRAMES that is
 # not <width>x<height> (each from 1 to 32767), a COUNT that is not from 1 up or comes without
 # FRAMES; a path with a character that the generated build rules cannot carry.
-
-set(_pixhdr_convert "${CMAKE_CURRENT_LIST_DIR}/pixhdr-convert.sh")
-set(_pixhdr_picture "${CMAKE_CURRENT_LIST_DIR}/pixhdr-picture.sh")
 
 # The headers that a picture's or a group's <name>.h would hide: its folder is on the
 # target's include path, searched before the system's for #include <time.h> too. The C17 and
@@ -227,25 +227,18 @@ function(_pixhdr_make_folder folder result)
   endif()
 endfunction()
 
-# The rule that makes <header> from <picture>, a picture converted by pixraw with the options
-# that follow (and depending on the palette file they name) or an HSI Raw file as it is.
-# Which of them is decided when the header is made, from the picture as it is then.
+# The rule that makes <header> from <picture>, a picture converted as pixraw converts it with
+# the options that follow (and depending on the palette file they name) or an HSI Raw file
+# as it is. Which of them is decided when the header is made, from the picture as it is then.
 function(_pixhdr_convert_rule picture header)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "OPTIONS;DEPENDS")
   get_filename_component(folder "${header}" DIRECTORY)
   _pixhdr_make_folder("${folder}" make_folder)
-  set(pixraw "")
-  set(tools pixhdr::pixhdr)
-  if(TARGET pixhdr::pixraw)
-    set(pixraw "$<TARGET_FILE:pixhdr::pixraw>")
-    list(APPEND tools pixhdr::pixraw)
-  endif()
   add_custom_command(
     OUTPUT "${header}"
-    BYPRODUCTS "${header}.raw"
     ${make_folder}
-    COMMAND "${_pixhdr_convert}" $<TARGET_FILE:pixhdr::pixhdr> "${pixraw}" "${picture}" "${header}" ${arg_OPTIONS}
-    DEPENDS "${picture}" ${arg_DEPENDS} ${tools} "${_pixhdr_convert}"
+    COMMAND $<TARGET_FILE:pixhdr::source> header "${picture}" "${header}" -- ${arg_OPTIONS}
+    DEPENDS "${picture}" ${arg_DEPENDS} pixhdr::source
     COMMENT "Converting ${picture}"
     VERBATIM)
 endfunction()
@@ -364,11 +357,11 @@ function(_pixhdr_pixraw_options call result palette_result prefix)
   set(${palette_result} "${palette_file}" PARENT_SCOPE)
 endfunction()
 
-# FRAMES <width>x<height> and COUNT <n> of a sprite sheet as pixhdr-picture.sh takes them,
-# frames <picture> <width> <height> <count, 0 for all>, or nothing for a picture that is no
-# sheet. Whether the sheet is whole frames, and holds COUNT, is known only once it is
-# converted: the script says so at build time.
-function(_pixhdr_frames call picture prefix result)
+# FRAMES <width>x<height> and COUNT <n> of a sprite sheet as pixhdr-source takes them,
+# frames <width> <height> <count, 0 for all>, or nothing for a picture that is no sheet.
+# Whether the sheet is whole frames, and holds COUNT, is known only once it is converted:
+# pixhdr-source says so at build time.
+function(_pixhdr_frames call prefix result)
   set(${result} "" PARENT_SCOPE)
   if(NOT DEFINED ${prefix}_FRAMES)
     if(DEFINED ${prefix}_COUNT)
@@ -397,12 +390,15 @@ function(_pixhdr_frames call picture prefix result)
     endif()
     set(count "${CMAKE_MATCH_1}")
   endif()
-  set(${result} frames "${picture}" ${width} ${height} ${count} PARENT_SCOPE)
+  set(${result} frames ${width} ${height} ${count} PARENT_SCOPE)
 endfunction()
 
-# The named sources of a picture: <name>.c (or .cpp where C is not enabled) and <name>.h;
-# a sprite sheet's frames follow as _pixhdr_frames gives them.
-function(_pixhdr_named_sources header name folder only group source_result)
+# The rule for the named sources of <picture>: <name>.c (or .cpp where C is not enabled) and
+# <name>.h in <folder>; <kind> is palette, member <group> or nothing, a sprite sheet's frames
+# follow as _pixhdr_frames gives them, then pixraw's options after OPTIONS, the files the
+# rule depends on besides the picture after DEPENDS.
+function(_pixhdr_named_sources picture name folder source_result)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "KIND;FRAMES;OPTIONS;DEPENDS")
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(extension cpp)
   if("C" IN_LIST languages)
@@ -412,9 +408,9 @@ function(_pixhdr_named_sources header name folder only group source_result)
   add_custom_command(
     OUTPUT "${source}"
     BYPRODUCTS "${folder}/${name}.h"
-    COMMAND "${_pixhdr_picture}" "${header}" ${name} "${source}" "${folder}/${name}.h" ${only} ${group} ${ARGN}
-    DEPENDS "${header}" "${_pixhdr_picture}"
-    COMMENT "Naming the picture ${name}"
+    COMMAND $<TARGET_FILE:pixhdr::source> source "${picture}" ${name} "${source}" ${arg_KIND} ${arg_FRAMES} -- ${arg_OPTIONS}
+    DEPENDS "${picture}" ${arg_DEPENDS} pixhdr::source
+    COMMENT "Making the sources of the picture ${name}"
     VERBATIM)
   set(${source_result} "${source}" PARENT_SCOPE)
 endfunction()
@@ -470,12 +466,7 @@ function(pixhdr_add_palette group)
     COMMENT "Reducing the pictures of ${group} to one palette"
     VERBATIM)
   list(GET raws 0 first)
-  add_custom_command(
-    OUTPUT "${folder}/${group}_palette.h"
-    COMMAND $<TARGET_FILE:pixhdr::pixhdr> "${first}" "${folder}/${group}_palette.h"
-    DEPENDS "${first}" pixhdr::pixhdr
-    VERBATIM)
-  _pixhdr_named_sources("${folder}/${group}_palette.h" ${group} "${folder}" palette "" source)
+  _pixhdr_named_sources("${first}" ${group} "${folder}" source KIND palette)
   set_property(DIRECTORY APPEND PROPERTY PIXHDR_GROUPS ${group})
   set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_PICTURES "${pictures}")
   set_property(DIRECTORY PROPERTY PIXHDR_GROUP_${group}_RAWS "${raws}")
@@ -502,7 +493,7 @@ function(pixhdr_add_picture target picture)
   _pixhdr_check_name("${call}" NAME "${name}" "${_pixhdr_picture_macros}")
   _pixhdr_check_path("${call}" picture "${picture}")
   get_filename_component(picture "${picture}" ABSOLUTE)
-  _pixhdr_frames("${call}" "${picture}" arg frames)
+  _pixhdr_frames("${call}" arg frames)
   string(TOUPPER "${name}" upper)
   get_property(names TARGET ${target} PROPERTY PIXHDR_NAMES)
   get_property(palettes TARGET ${target} PROPERTY PIXHDR_PALETTES)
@@ -526,8 +517,7 @@ function(pixhdr_add_picture target picture)
   endforeach()
 
   set(folder "${CMAKE_CURRENT_BINARY_DIR}/pixhdr_pictures/${target}")
-  # pixhdr's own header: a name with a dot, which no picture's <name>.h can be.
-  set(header "${folder}/${name}.pixhdr.h")
+  file(MAKE_DIRECTORY "${folder}")
 
   set(group "")
   if(DEFINED arg_PALETTE AND NOT arg_PALETTE STREQUAL "vga")
@@ -557,15 +547,10 @@ function(pixhdr_add_picture target picture)
       message(FATAL_ERROR "${call}: the picture is not in the palette group ${group}: add it to "
                           "pixhdr_add_palette(${group})")
     endif()
+    # The member's pixels are those of the group's reduction.
     get_property(raws DIRECTORY PROPERTY PIXHDR_GROUP_${group}_RAWS)
     list(GET raws ${at} raw)
-    file(MAKE_DIRECTORY "${folder}")
-    add_custom_command(
-      OUTPUT "${header}"
-      COMMAND $<TARGET_FILE:pixhdr::pixhdr> "${raw}" "${header}"
-      DEPENDS "${raw}" pixhdr::pixhdr
-      COMMENT "Converting ${picture}"
-      VERBATIM)
+    _pixhdr_named_sources("${raw}" ${name} "${folder}" source KIND member ${group} FRAMES ${frames})
     # The group's palette, once for each target.
     if(NOT group IN_LIST palettes)
       get_property(group_source DIRECTORY PROPERTY PIXHDR_GROUP_${group}_SOURCE)
@@ -576,14 +561,10 @@ function(pixhdr_add_picture target picture)
     endif()
   else()
     _pixhdr_pixraw_options("${call}" options palette_file arg)
-    _pixhdr_convert_rule("${picture}" "${header}" OPTIONS ${options} DEPENDS ${palette_file})
+    _pixhdr_named_sources("${picture}" ${name} "${folder}" source FRAMES ${frames} OPTIONS ${options}
+                          DEPENDS ${palette_file})
   endif()
   set_property(TARGET ${target} APPEND PROPERTY PIXHDR_NAMES ${name})
-  set(only "")
-  if(NOT group STREQUAL "")
-    set(only member)
-  endif()
-  _pixhdr_named_sources("${header}" ${name} "${folder}" "${only}" "${group}" source ${frames})
   target_sources(${target} PRIVATE "${source}")
   target_include_directories(${target} PRIVATE "${folder}")
   # <pixhdr/picture.h>, for the picture's struct pixhdr_picture.

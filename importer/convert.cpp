@@ -24,18 +24,12 @@ pixhdr::Refusal refused(const std::string& name, const std::string& reason)
 // The options' settings with their --palette file (or vga) read into them.
 pixhdr::Refusable<Settings> settings_of(const CommandLine& options)
 {
-    Settings settings = options.settings;
     if (!options.palette)
-        return settings;
+        return options.settings;
     pixhdr::Refusable<std::vector<Colour>> palette = read_palette_file(*options.palette);
     if (!palette)
         return palette.refusal();
-    if (settings.transparent && palette->size() < 2)
-        return pixhdr::Refusal{pixhdr::ExitStatus::wrong_arguments,
-                               "--transparent needs a palette of 2 colours or more: index 0 is kept for the "
-                               "transparent pixels"};
-    settings.palette = std::move(*palette);
-    return settings;
+    return settings_with(options, std::move(*palette));
 }
 
 // The picture read whole and scaled as `scaling` says; the file is closed once it is read.
@@ -58,6 +52,17 @@ std::string note_for(const Source& scaled, const std::string& name)
 }
 
 }  // namespace
+
+pixhdr::Refusable<Settings> settings_with(const CommandLine& options, std::vector<Colour> palette)
+{
+    Settings settings = options.settings;
+    if (settings.transparent && palette.size() < 2)
+        return pixhdr::Refusal{pixhdr::ExitStatus::wrong_arguments,
+                               "--transparent needs a palette of 2 colours or more: index 0 is kept for the "
+                               "transparent pixels"};
+    settings.palette = std::move(palette);
+    return settings;
+}
 
 bool OpenedPicture::is_hsi_raw() const
 {

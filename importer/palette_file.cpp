@@ -275,15 +275,11 @@ std::size_t bytes_needed(Kind kind)
     return 0;
 }
 
-PaletteFile read_file(const std::string& name)
+// Read once from the start, with no seeking back, so that a pipe serves as well as a file.
+PaletteFile read_stream(std::FILE* in, const std::string& name)
 {
-    pixhdr::Refusable<pixhdr::InputFile> in = pixhdr::open_input(name);
-    if (!in)
-        return in.refusal();
-
-    // Read once from the start, with no seeking back, so that a pipe serves as well as a file.
     std::string bytes;
-    if (!pixhdr::read_up_to(in->get(), bytes, kind_bytes))
+    if (!pixhdr::read_up_to(in, bytes, kind_bytes))
         return cannot_read(name);
     const std::optional<Kind> kind = kind_of(bytes);
     if (!kind)
@@ -291,7 +287,7 @@ PaletteFile read_file(const std::string& name)
                                  ", a JASC-PAL (.pal) or GIMP (.gpl) palette, or vga");
     // One byte more than is needed tells a file that is larger.
     const std::size_t needed = bytes_needed(*kind);
-    if (!pixhdr::read_up_to(in->get(), bytes, needed + 1))
+    if (!pixhdr::read_up_to(in, bytes, needed + 1))
         return cannot_read(name);
     const bool longer = bytes.size() > needed;
     bytes.resize(std::min(bytes.size(), needed));
@@ -305,6 +301,14 @@ PaletteFile read_file(const std::string& name)
     return refused(name, "it is not a palette");
 }
 
+PaletteFile read_file(const std::string& name)
+{
+    pixhdr::Refusable<pixhdr::InputFile> in = pixhdr::open_input(name);
+    if (!in)
+        return in.refusal();
+    return read_stream(in->get(), name);
+}
+
 }  // namespace
 
 PaletteFile read_palette_file(const std::string& name)
@@ -313,6 +317,15 @@ PaletteFile read_palette_file(const std::string& name)
         return vga_palette();
     try {
         return read_file(name);
+    } catch (const std::bad_alloc&) {
+        return no_memory(name);
+    }
+}
+
+pixhdr::Refusable<std::vector<Colour>> read_palette(std::FILE* in, const std::string& name)
+{
+    try {
+        return read_stream(in, name);
     } catch (const std::bad_alloc&) {
         return no_memory(name);
     }

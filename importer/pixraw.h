@@ -17,6 +17,7 @@
 #include "files.h"
 #include "picture_formats.h"
 #include "pictures.h"
+#include "reduce.h"
 #include "refusal.h"
 
 #include <cstdint>
@@ -52,6 +53,10 @@ struct Converted {
 // included), then cropped and scaled as `options` say, and reduced to its palette with
 // `options`' settings (its --palette file is read first). A refusal names the file.
 pixhdr::Refusable<Converted> convert(OpenedPicture picture, const CommandLine& options);
+
+// The options' settings with their --palette already read: `palette` stands for the file it
+// names (pixstudio reads one from the bytes a page sent). A refusal is pixraw's.
+pixhdr::Refusable<Settings> settings_with(const CommandLine& options, std::vector<Colour> palette);
 
 // pixraw's run: the pictures at `paths` read and scaled in turn (only one held at its full
 // size), then all reduced to one palette; one for each path, in order. A refusal in reading

@@ -1,8 +1,8 @@
 # The installed tree holds the programs, the manual pages and the package files.
 include(GNUInstallDirs)
 foreach(file
-    bin/pixhdr bin/pixraw
-    ${CMAKE_INSTALL_MANDIR}/man1/pixhdr.1 ${CMAKE_INSTALL_MANDIR}/man1/pixraw.1 ${CMAKE_INSTALL_MANDIR}/man1/pixview.1 ${CMAKE_INSTALL_MANDIR}/man3/pixhdr_vga.3
+    bin/pixhdr bin/pixhdr-source bin/pixraw
+    ${CMAKE_INSTALL_MANDIR}/man1/pixhdr.1 ${CMAKE_INSTALL_MANDIR}/man1/pixraw.1 ${CMAKE_INSTALL_MANDIR}/man1/pixview.1 ${CMAKE_INSTALL_MANDIR}/man1/pixstudio.1 ${CMAKE_INSTALL_MANDIR}/man3/pixhdr_vga.3
     ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr/pixhdrConfig.cmake
     ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr/pixhdrConfigVersion.cmake
     ${CMAKE_INSTALL_LIBDIR}/cmake/pixhdr/pixhdrFunctions.cmake)

@@ -14,12 +14,29 @@ SEE_THROUGH = 0          # the sprites' key: pixraw --transparent's index
 NOT_LOADED = (0, 0, 0)   # a register the screen's palette does not reach: blacked out
 
 
+def _literal_bytes(literal):
+    """The bytes of a C string literal's text, its escapes read as a C compiler reads them."""
+    values = []
+    for octal, escaped, plain in re.findall(r'\\([0-7]{1,3})|\\(.)|(.)', literal, re.S):
+        values.append(int(octal, 8) if octal else ord(escaped or plain))
+    return values
+
+
 def _numbers(text, declaration, path):
     """The values of the array `declaration` ("const unsigned char rose_PALDATA[768]") in a
-    data source that pixhdr_add_picture wrote."""
-    match = re.search(re.escape(declaration) + r"\s*=\s*\{([^}]*)\};", text)
-    check(match is not None, "%s does not define %s" % (path, declaration))
-    return [int(v) for v in match.group(1).replace("\n", " ").split(",")]
+    data source that pixhdr_add_picture wrote: a list of numbers, or of string literals (the
+    rows of a C source)."""
+    start = re.search(re.escape(declaration) + r"\s*=\s*\{\s*", text)
+    check(start is not None, "%s does not define %s" % (path, declaration))
+    if text.startswith('"', start.end()):
+        literals = re.compile(r'\s*"((?:[^"\\]|\\.)*)",?')
+        values, at = [], start.end()
+        while (literal := literals.match(text, at)) is not None:
+            values += _literal_bytes(literal.group(1))
+            at = literal.end()
+        return values
+    end = text.index("};", start.end())
+    return [int(v) for v in text[start.end():end].replace("\n", " ").split(",") if v.strip()]
 
 
 class Picture:

@@ -1,6 +1,7 @@
 # A picture larger than the screen, added with pixhdr_add_picture: the build notes it once,
 # in one line with the function's own FIT, for a PNG and for an HSI Raw picture alike, and
-# goes on; a picture FIT to the screen is not noted.
+# goes on; a picture FIT to the screen is not noted, nor a sprite sheet, whose frames scaling
+# would spoil.
 #   cmake -DPREFIX=<installed pixhdr> -DSCRATCH=<folder> -DRAW=<a 400 x 260 HSI Raw picture>
 #         -DGENERATOR=<generator> -DCOMPILER=<c++> -P larger_picture_noted_at_build.cmake
 
@@ -19,12 +20,20 @@ add_executable(app app.cpp)
 pixhdr_add_picture(app big.png NAME png)
 pixhdr_add_picture(app big.raw NAME raw)
 pixhdr_add_picture(app big.png NAME fitted FIT 320x200)
+pixhdr_add_picture(app big.png NAME sheet FRAMES 40x20)
+pixhdr_add_picture(app big.raw NAME raw_sheet FRAMES 40x20)
 ]])
 file(WRITE "${SCRATCH}/source/app.cpp" [[
 #include "fitted.h"
 #include "png.h"
 #include "raw.h"
-int main() { return PNG_WIDTH == 400 && RAW_HEIGHT == 260 && FITTED_WIDTH == 320 && FITTED_HEIGHT < 200 ? 0 : 1; }
+#include "raw_sheet.h"
+#include "sheet.h"
+int main()
+{
+    return PNG_WIDTH == 400 && RAW_HEIGHT == 260 && FITTED_WIDTH == 320 && FITTED_HEIGHT < 200 &&
+           SHEET_FRAMES == 130 && RAW_SHEET_FRAMES == 130 ? 0 : 1;
+}
 ]])
 
 execute_process(COMMAND ${CMAKE_COMMAND} -S "${SCRATCH}/source" -B "${SCRATCH}/build" -G "${GENERATOR}"

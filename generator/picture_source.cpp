@@ -1,0 +1,403 @@
+#include "picture_source.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace pixhdr {
+
+namespace {
+
+constexpr std::size_t flush_size = std::size_t{1} << 20;
+constexpr int paragraph = 16;                 // bytes: where a DOS program's frame starts
+constexpr std::size_t values_per_line = 30;  // in the C++ source's lists, as pixhdr writes them
+constexpr int palette_entries_per_line = 5;
+
+// Text gathered in a large buffer and handed to the stream in big blocks; a failed write is
+// remembered, and nothing more is written after it.
+class Text {
+public:
+    explicit Text(std::FILE* out) : out_(out) { text_.reserve(flush_size + 4096); }
+
+    Text& operator<<(std::string_view part)
+    {
+        text_.append(part);
+        if (text_.size() >= flush_size)
+            drain();
+        return *this;
+    }
+    Text& operator<<(long long value)
+    {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        return *this << std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    }
+    Text& operator<<(int value) { return *this << static_cast<long long>(value); }
+
+    std::string& buffer() { return text_; }
+    void maybe_drain()
+    {
+        if (text_.size() >= flush_size)
+            drain();
+    }
+    bool finish()
+    {
+        drain();
+        if (!failed_ && std::fflush(out_) != 0)
+            failed_ = true;
+        return !failed_;
+    }
+
+private:
+    void drain()
+    {
+        if (!failed_ && !text_.empty() && std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size())
+            failed_ = true;
+        text_.clear();
+    }
+
+    std::FILE* out_;
+    std::string text_;
+    bool failed_ = false;
+};
+
+std::string upper_case(std::string_view name)
+{
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+// A byte of a string literal: a printable character as itself, but for " and \, and ?,
+// which could start a trigraph; any other as a three-digit octal escape, which no digit
+// after it can lengthen (a \x escape would take every hex digit that follows).
+struct LiteralByte {
+    std::array<char, 4> text;
+    std::size_t length;
+};
+
+constexpr std::array<LiteralByte, 256> make_literal_bytes()
+{
+    std::array<LiteralByte, 256> bytes{};
+    for (int value = 0; value < 256; ++value) {
+        LiteralByte& byte = bytes[static_cast<std::size_t>(value)];
+        if (value >= 0x20 && value < 0x7f && value != '"' && value != '\\' && value != '?') {
+            byte.text = {static_cast<char>(value), 0, 0, 0};
+            byte.length = 1;
+        } else {
+            byte.text = {'\\', static_cast<char>('0' + value / 64), static_cast<char>('0' + value / 8 % 8),
+                         static_cast<char>('0' + value % 8)};
+            byte.length = 4;
+        }
+    }
+    return bytes;
+}
+
+constexpr std::array<LiteralByte, 256> literal_bytes = make_literal_bytes();
+
+// "<the bytes>", for a C source.
+void put_literal(Text& text, std::span<const std::uint8_t> bytes)
+{
+    std::string& out = text.buffer();
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size() * 4 + 2);
+    char* cursor = out.data() + start;
+    *cursor++ = '"';
+    for (const std::uint8_t value : bytes) {
+        const LiteralByte& byte = literal_bytes[value];
+        std::memcpy(cursor, byte.text.data(), 4);
+        cursor += byte.length;
+    }
+    *cursor++ = '"';
+    out.resize(static_cast<std::size_t>(cursor - out.data()));
+}
+
+// The bytes as "<value>," in lines of at most 30, for a C++ source.
+void put_values(Text& text, std::span<const std::uint8_t> bytes)
+{
+    std::string& out = text.buffer();
+    std::size_t in_line = 0;
+    std::array<char, 4> digits{};
+    for (const std::uint8_t value : bytes) {
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+        out.push_back(',');
+        if (++in_line == values_per_line) {
+            out.push_back('\n');
+            in_line = 0;
+        }
+    }
+    if (in_line > 0)
+        out.push_back('\n');
+}
+
+// A row of pixels in the source's language: a literal with a comma, or lines of values.
+void put_row(Text& text, SourceLanguage language, std::span<const std::uint8_t> row)
+{
+    if (language == SourceLanguage::c) {
+        put_literal(text, row);
+        text << ",\n";
+    } else {
+        put_values(text, row);
+    }
+    text.maybe_drain();
+}
+
+void put_palette(Text& text, const std::string& name, const SourcePicture& picture)
+{
+    text << "const unsigned char " << name << "_PALDATA[" << static_cast<int>(picture.palette.size()) << "] = {\n";
+    const std::size_t entries = picture.palette.size() / 3;
+    for (std::size_t entry = 0; entry < entries; ++entry) {
+        text << picture.palette[entry * 3] << "," << picture.palette[entry * 3 + 1] << "," << picture.palette[entry * 3 + 2];
+        if (entry + 1 == entries)
+            text << " };\n";
+        else if ((entry + 1) % palette_entries_per_line == 0)
+            text << ",\n";
+        else
+            text << ", ";
+    }
+}
+
+// What the pixels' definition asks of the compiler's warnings: a row literal with no room
+// for a NUL is what it is meant to be (GCC 15 and recent clang warn of it under -Wextra),
+// and a list that leaves out the braces of rows or frames is meant so too.
+void put_warnings(Text& text, SourceLanguage language, bool elided_braces)
+{
+    if (language == SourceLanguage::c)
+        text << "#if defined(__clang__)\n"
+                "#if __has_warning(\"-Wunterminated-string-initialization\")\n"
+                "#pragma clang diagnostic ignored \"-Wunterminated-string-initialization\"\n"
+                "#endif\n"
+                "#elif defined(__GNUC__) && __GNUC__ >= 15\n"
+                "#pragma GCC diagnostic ignored \"-Wunterminated-string-initialization\"  /* rows fill their arrays */\n"
+                "#endif\n";
+    if (elided_braces)
+        text << "#if defined(__GNUC__)\n"
+                "#pragma GCC diagnostic ignored \"-Wmissing-braces\"  /* the rows come as one list */\n"
+                "#pragma GCC diagnostic ignored \"-Wmissing-field-initializers\"  /* a DOS frame's padding: zeros */\n"
+                "#endif\n";
+}
+
+std::string palette_name(const SourceRequest& request)
+{
+    return (request.kind == SourceKind::member ? request.group : request.name) + "_PALDATA";
+}
+
+bool write_picture(Text& text, const SourceRequest& request, const SourcePicture& picture, PictureRows& rows,
+                   bool& rows_ended)
+{
+    const std::string& name = request.name;
+    const std::string upper = upper_case(name);
+    text << "PIXHDR_PIXELS const unsigned char " << name << "_PICDATA[" << picture.header.height << "]["
+         << picture.header.width << "] = {\n";
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.header.width));
+    for (int y = 0; y < picture.header.height; ++y) {
+        if (!rows.next(row)) {
+            rows_ended = true;
+            return false;
+        }
+        put_row(text, request.language, row);
+    }
+    text << "};\n\n";
+    text << "const struct pixhdr_picture " << name << "_picture = {\n    " << upper << "_WIDTH, " << upper << "_HEIGHT, "
+         << upper << "_COLORS, " << palette_name(request) << ", " << name << "_PICDATA};\n";
+    return true;
+}
+
+// A sheet's frames, a strip of rows (a frame's height) at a time. In a DOS program a frame
+// that is not whole paragraphs is followed by zeros up to the next one: in C a struct of
+// the frame's rows and the padding, in C++ a flat array of the padded size.
+bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& picture, PictureRows& rows,
+                 int frames, bool& rows_ended)
+{
+    const std::string& name = request.name;
+    const std::string upper = upper_case(name);
+    const FrameCut& cut = *request.frames;
+    const auto sheet_width = static_cast<std::size_t>(picture.header.width);
+    const auto width = static_cast<std::size_t>(cut.width);
+    const auto height = static_cast<std::size_t>(cut.height);
+    const long long size = static_cast<long long>(width * height);
+    const long long padded = (size + paragraph - 1) / paragraph * paragraph;
+    const bool in_c = request.language == SourceLanguage::c;
+
+    text << "/* " << frames << " frames of " << cut.width << " x " << cut.height << " pixels, cut from the sheet's "
+         << picture.header.width << " x " << picture.header.height << "\n   left to right, top to bottom. In a DOS "
+         << "program each frame is padded with zeros to\n   " << padded
+         << " bytes, a whole number of paragraphs, so that every frame starts on one. */\n";
+    const std::string linux_form = "PIXHDR_PIXELS const unsigned char " + name + "_PICDATA[" + upper + "_FRAMES][" +
+                                   upper + "_HEIGHT][" + upper + "_WIDTH] = {\n";
+    if (padded == size) {
+        text << linux_form;
+    } else {
+        text << "#if defined(PIXHDR_DOS)\n";
+        if (in_c)
+            text << "PIXHDR_PIXELS const struct {\n    unsigned char rows[" << upper << "_HEIGHT][" << upper
+                 << "_WIDTH];\n    unsigned char padding[" << padded - size << "];\n} " << name << "_PICDATA["
+                 << upper << "_FRAMES] = {\n";
+        else
+            text << "PIXHDR_PIXELS const unsigned char " << name << "_PICDATA[" << upper << "_FRAMES][" << padded
+                 << "] = {\n";
+        text << "#else\n" << linux_form << "#endif\n";
+    }
+
+    const std::size_t across = sheet_width / width;
+    std::vector<std::uint8_t> strip(sheet_width * height);
+    int written = 0;
+    int y = 0;
+    while (written < frames) {
+        for (std::size_t r = 0; r < height; ++r, ++y)
+            if (!rows.next(std::span(strip).subspan(r * sheet_width, sheet_width))) {
+                rows_ended = true;
+                return false;
+            }
+        for (std::size_t x = 0; x < across && written < frames; ++x, ++written) {
+            text << (in_c ? "{" : "{\n");
+            for (std::size_t r = 0; r < height; ++r) {
+                const auto frame_row = std::span(strip).subspan(r * sheet_width + x * width, width);
+                if (in_c) {
+                    put_literal(text, frame_row);
+                    text << ",";
+                } else {
+                    put_values(text, frame_row);
+                }
+            }
+            text << "},\n";
+            text.maybe_drain();
+        }
+    }
+    // The rest of the sheet is read too: a picture that ends early is refused whole.
+    for (std::vector<std::uint8_t> row(sheet_width); y < picture.header.height; ++y)
+        if (!rows.next(row)) {
+            rows_ended = true;
+            return false;
+        }
+    text << "};\n\n";
+
+    // The table gives the frames' sizes as numbers: a sheet may have hundreds of thousands.
+    text << "/* Each frame a picture: " << upper << "_WIDTH, " << upper << "_HEIGHT, " << upper << "_COLORS, the "
+         << "palette and the frame's pixels. */\n";
+    text << "const struct pixhdr_picture " << name << "_picture[" << upper << "_FRAMES] = {\n";
+    const std::string entry = "    {" + std::to_string(cut.width) + ", " + std::to_string(cut.height) + ", " +
+                              std::to_string(picture.header.colors) + ", " + palette_name(request) + ", &" + name +
+                              "_PICDATA[";
+    for (int frame = 0; frame < frames; ++frame) {
+        text << entry << frame << "]},\n";
+        text.maybe_drain();
+    }
+    text << "};\n";
+    return true;
+}
+
+}  // namespace
+
+Refusable<int> frames_kept(int width, int height, const FrameCut& cut, const std::string& picture)
+{
+    const std::string frames = "frames of " + std::to_string(cut.width) + " x " + std::to_string(cut.height);
+    const std::string sheet = "it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    std::string wrong;
+    if (width % cut.width != 0)
+        wrong = "across";
+    if (height % cut.height != 0)
+        wrong += wrong.empty() ? "down" : " and down";
+    if (!wrong.empty())
+        return Refusal{ExitStatus::cannot_convert, "cannot cut " + picture + " into " + frames + ": " + sheet +
+                                                       ", not a whole number of frames " + wrong};
+    // At most 32767 x 32767 frames of one pixel: an int holds them.
+    const int held = (width / cut.width) * (height / cut.height);
+    long long count = 0;
+    const char* end = cut.count.data() + cut.count.size();
+    const auto [ptr, error] = std::from_chars(cut.count.data(), end, count);
+    if (error != std::errc{} || ptr != end || count < 0 || count > held)
+        return Refusal{ExitStatus::cannot_convert, "cannot cut " + cut.count + " " + frames + " from " + picture + ": " +
+                                                       sheet + ", which hold " + std::to_string(held)};
+    return count == 0 ? held : static_cast<int>(count);
+}
+
+std::string declarations_text(const SourceRequest& request, const SourcePicture& picture, int frames)
+{
+    const std::string& name = request.name;
+    const std::string upper = upper_case(name);
+    const RawHeader& header = picture.header;
+    std::string text = "/* " + name + ": made by pixhdr. */\n#ifndef PIXHDR_" + upper + "_H\n#define PIXHDR_" + upper +
+                       "_H\n\n";
+    const auto define = [&](std::string_view macro, long long value) {
+        text += "#define ";
+        text += upper;
+        text += '_';
+        text += macro;
+        text += ' ';
+        text += std::to_string(value);
+        text += '\n';
+    };
+    if (request.kind == SourceKind::palette) {
+        define("COLORS", header.colors);
+    } else {
+        if (request.frames)
+            text += "/* A sprite sheet of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                    " pixels: " + upper + "_FRAMES frames of " + upper + "_WIDTH x " + upper + "_HEIGHT. */\n";
+        define("COLORS", header.colors);
+        define("HORDPI", header.hordpi);
+        define("VERDPI", header.verdpi);
+        define("GAMMA", header.gamma);
+        define("WIDTH", request.frames ? request.frames->width : header.width);
+        define("HEIGHT", request.frames ? request.frames->height : header.height);
+        if (request.frames)
+            define("FRAMES", frames);
+        if (request.kind == SourceKind::member)
+            text += "#include \"" + request.group + ".h\"\n";
+        // The struct, and PIXHDR_PIXELS, which the pixels' declaration carries as their
+        // definition does.
+        text += "#include <pixhdr/picture.h>\n";
+    }
+    text += "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
+    if (request.kind == SourceKind::member)
+        text += "/* The palette of the group " + request.group + ", linked once for all its pictures. */\n#define " +
+                name + "_PALDATA " + request.group + "_PALDATA\n";
+    else
+        text += "extern const unsigned char " + name + "_PALDATA[" + upper + "_COLORS * 3];\n";
+    if (request.kind != SourceKind::palette) {
+        text += "/* In a DOS program the pixels lie outside the data segment: the kit draws them. */\n"
+                "#if !defined(PIXHDR_DOS)\n";
+        if (request.frames)
+            text += "extern PIXHDR_PIXELS const unsigned char " + name + "_PICDATA[" + upper + "_FRAMES][" + upper +
+                    "_HEIGHT][" + upper + "_WIDTH];\n#endif\n/* Each frame a picture of its own. */\n"
+                    "extern const struct pixhdr_picture " + name + "_picture[" + upper + "_FRAMES];\n";
+        else
+            text += "extern PIXHDR_PIXELS const unsigned char " + name + "_PICDATA[" + upper + "_HEIGHT][" + upper +
+                    "_WIDTH];\n#endif\nextern const struct pixhdr_picture " + name + "_picture;\n";
+    }
+    text += "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+    return text;
+}
+
+bool write_data_source(std::FILE* out, const SourceRequest& request, const SourcePicture& picture,
+                       PictureRows* rows, int frames, bool& rows_ended)
+{
+    rows_ended = false;
+    Text text(out);
+    text << "/* " << request.name << ": made by pixhdr; the declarations are in " << request.name << ".h. */\n";
+    text << "#include \"" << request.name << ".h\"\n";
+    if (request.kind != SourceKind::palette) {
+        text << "#include <pixhdr/picture.h>\n";
+        // Braces are left out where rows of numbers make up a frame or a picture, and
+        // where C's literals fill a DOS program's padded frame.
+        put_warnings(text, request.language, request.language == SourceLanguage::cxx || request.frames.has_value());
+    }
+    if (request.kind != SourceKind::member) {
+        put_palette(text, request.name, picture);
+        text << "\n";
+    }
+    if (request.kind != SourceKind::palette && rows != nullptr) {
+        const bool whole = request.frames ? write_sheet(text, request, picture, *rows, frames, rows_ended)
+                                          : write_picture(text, request, picture, *rows, rows_ended);
+        if (!whole)
+            return false;
+    }
+    return text.finish();
+}
+
+}  // namespace pixhdr

@@ -1,0 +1,72 @@
+// pixhdr-source run as the CMake functions run it: the declarations header kept when only
+// the pixels change, and a failure that leaves both outputs as they were.
+#include "picture_fixture.h"
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PixhdrSource : public testing::Test {
+protected:
+    void write_raw(const fixture::Picture& picture, std::size_t cut = 0) const
+    {
+        const std::vector<std::uint8_t> whole = fixture::raw_file(picture);
+        fixture::write_file(scratch_.work() / "hero.raw",
+                            {whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut)});
+    }
+    RunResult make_sources() const
+    {
+        return run_program(PIXHDR_SOURCE_PATH, {"source", "hero.raw", "hero", "hero.c", "--"}, scratch_.work(),
+                           scratch_.root());
+    }
+    fs::path path(const char* name) const { return scratch_.work() / name; }
+
+    ScratchFolder scratch_{"pixhdr-source"};
+};
+
+TEST_F(PixhdrSource, DeclarationsRewrittenOnlyWhenTheirTextChanges)
+{
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    write_raw(fixture::patterned(4, 2, 3));
+    ASSERT_EQ(make_sources().status, 0);
+    const std::string first_data = fixture::read_file(path("hero.c"));
+    fs::last_write_time(path("hero.h"), long_ago);
+
+    fixture::Picture repainted = fixture::patterned(4, 2, 3);
+    repainted.pixels = {2, 1, 0, 2, 1, 0, 2, 1};
+    write_raw(repainted);
+    ASSERT_EQ(make_sources().status, 0);
+    EXPECT_NE(fixture::read_file(path("hero.c")), first_data);
+    EXPECT_EQ(fs::last_write_time(path("hero.h")), long_ago) << "new pixels alone must not touch hero.h";
+
+    write_raw(fixture::patterned(5, 2, 3));
+    ASSERT_EQ(make_sources().status, 0);
+    EXPECT_NE(fs::last_write_time(path("hero.h")), long_ago);
+    EXPECT_NE(fixture::read_file(path("hero.h")).find("#define HERO_WIDTH 5\n"), std::string::npos);
+}
+
+TEST_F(PixhdrSource, PictureEndingEarlyLeavesTheOutputsAsTheyWere)
+{
+    write_raw(fixture::patterned(4, 2, 3));
+    ASSERT_EQ(make_sources().status, 0);
+    const std::string data = fixture::read_file(path("hero.c"));
+    const std::string declarations = fixture::read_file(path("hero.h"));
+
+    write_raw(fixture::patterned(6, 2, 3), 1);  // new size and text, one pixel short
+    const RunResult run = make_sources();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pixhdr: cannot make hero.c from hero.raw: it is not a whole HSI Raw picture\n");
+    EXPECT_EQ(fixture::read_file(path("hero.c")), data);
+    EXPECT_EQ(fixture::read_file(path("hero.h")), declarations);
+    EXPECT_TRUE(hidden_files(scratch_.work()).empty());
+}
+
+}  // namespace
