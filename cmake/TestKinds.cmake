@@ -1,14 +1,17 @@
 # The kinds of test, by name, as CTest labels: the test presets pick each workflow's tests
 # by them (CMakePresets.json), so that a check that finds nothing new when it runs again
 # runs in one workflow only. A test of no kind (the unit tests, the tool tests, the fuzz
-# corpora) runs in every workflow that runs tests. A test's kind is the first rule its name matches; a test
-# that needs the installed package is of the kind "project" whatever its name.
+# corpora) runs in every workflow whose build has the unit tests. A test's kind is the first
+# rule its name matches; a test that needs the installed package is of the kind "project"
+# whatever its name.
 #   lint     clang-tidy, cppcheck, the manual pages' lint and the clang build (its warnings):
 #            the same findings in any build
 #   bench    the benchmarks' smoke runs
 #   dos      the DOS programs, which the same 16-bit g++ builds in every build: DOSBox, the
 #            emulated CPU, the programs that do not fit
 #   screen   pixview in a window (Xvfb) and in a terminal (tmux)
+#   studio   pixstudio's server as a client sees it, and its page in a browser: its own code
+#            is under the sanitizers in its unit tests
 #   samples  the documents' code samples, built against the installed package by g++ and,
 #            the C++ ones, again by clang++, whose warnings differ in a user's own build
 #   project  whole projects configured and built: against the installed package (and the
@@ -20,6 +23,7 @@ set(PIXHDR_TEST_KINDS
   "bench 30 _bench_runs$"
   "dos 20 ^(pixview_dos|dos_kit|example_game[.]dos)[._]"
   "screen 5 ^(pixview_window|pixview_terminal)[.]"
+  "studio 10 ^pixstudio_(server|browser)[.]"
   "samples 30 ^document_samples[.]"
   "project 30 ^(install|example_game)[.]|^pixview_picture_options_")
 
