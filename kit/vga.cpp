@@ -49,33 +49,46 @@ Span clip(long long source, long long source_length, long long target, long long
     return {static_cast<int>(first), static_cast<int>(end)};
 }
 
-// The columns [first, end) of the picture's row `row` drawn at screen offset `to` (where
-// column `first` goes) by its runs of opaque pixels, a run at a time, each cut to the columns.
-void draw_row_by_runs(const pixhdr_picture* picture, int row, int first, int end, uint16_t to)
+// The columns [first, end) of the picture's rows [first_row, end_row) by their runs of
+// opaque pixels, a run at a time, each cut to the columns; `to` is the screen offset where
+// column `first` of the first row goes. The rows' starts and their runs are read many at a
+// time: on DOS each read is a far copy.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows and columns, alike by nature
+void draw_by_runs(const pixhdr_picture* picture, int first_row, int end_row, int first, int end, uint16_t to)
 {
-    uint16_t bounds[2];
-    pc::read_runs(picture->runs, static_cast<uint32_t>(row), 2, bounds);
-    constexpr uint16_t batch = 32;  // runs read at a time
-    uint16_t runs[batch * 2];
-    const auto row_start = static_cast<uint32_t>(row) * static_cast<uint32_t>(picture->width);
-    for (uint32_t at = bounds[0]; at + 1 < bounds[1];) {
-        const auto numbers = static_cast<uint16_t>(bounds[1] - at < batch * 2U ? (bounds[1] - at) & ~1U : batch * 2U);
-        pc::read_runs(picture->runs, at, numbers, runs);
-        at += numbers;
-        for (uint16_t i = 0; i < numbers; i += 2) {
-            int run_first = runs[i];
-            int run_end = run_first + runs[i + 1];
-            if (run_end <= first)
-                continue;
-            if (run_first >= end)
-                return;  // left to right: the rest lie past the columns too
-            if (run_first < first)
-                run_first = first;
-            if (run_end > end)
-                run_end = end;
-            pc::draw_pixels(kit::surface, picture->pixel_place, row_start + static_cast<uint32_t>(run_first),
-                            static_cast<uint16_t>(to + run_first - first), static_cast<uint16_t>(run_end - run_first),
-                            -1);
+    constexpr int batch = 64;  // numbers read at a time
+    uint16_t starts[batch + 1];
+    uint16_t runs[batch];
+    for (int row = first_row; row < end_row;) {
+        const int rows = end_row - row < batch ? end_row - row : batch;
+        pc::read_runs(picture->runs, static_cast<uint32_t>(row), static_cast<uint16_t>(rows + 1), starts);
+        uint32_t loaded_from = starts[0];
+        uint32_t loaded_end = starts[0];
+        for (int r = 0; r < rows; ++r, ++row, to = static_cast<uint16_t>(to + screen_width)) {
+            const auto row_start = static_cast<uint32_t>(row) * static_cast<uint32_t>(picture->width);
+            for (uint32_t at = starts[r]; at + 1 < starts[r + 1]; at += 2) {
+                if (at + 1 >= loaded_end) {
+                    const uint32_t left = starts[rows] - at;
+                    const auto count = static_cast<uint16_t>(left < static_cast<uint32_t>(batch) ? left & ~1U : batch);
+                    pc::read_runs(picture->runs, at, count, runs);
+                    loaded_from = at;
+                    loaded_end = at + count;
+                }
+                const uint16_t* pair = runs + (at - loaded_from);
+                int run_first = pair[0];
+                int run_end = run_first + pair[1];
+                if (run_first >= end)
+                    break;  // left to right: the rest lie past the columns too
+                if (run_end <= first)
+                    continue;
+                if (run_first < first)
+                    run_first = first;
+                if (run_end > end)
+                    run_end = end;
+                pc::draw_pixels(kit::surface, picture->pixel_place, row_start + static_cast<uint32_t>(run_first),
+                                static_cast<uint16_t>(to + run_first - first),
+                                static_cast<uint16_t>(run_end - run_first), -1);
+            }
         }
     }
 }
@@ -93,9 +106,8 @@ void draw(const pixhdr_picture* picture, int from_x, int from_y, int width, int 
     const auto count = static_cast<uint16_t>(columns.end - columns.first);
     // Keyed by the see-through index that the runs leave out: the runs alone are copied.
     if (key == 0 && picture->runs != nullptr) {
-        for (int j = rows.first; j < rows.end; ++j)
-            draw_row_by_runs(picture, from_y + j, from_x + columns.first, from_x + columns.end,
-                             static_cast<uint16_t>((y + j) * screen_width + x + columns.first));
+        draw_by_runs(picture, from_y + rows.first, from_y + rows.end, from_x + columns.first, from_x + columns.end,
+                     static_cast<uint16_t>((y + rows.first) * screen_width + x + columns.first));
         return;
     }
     // Whole rows of a picture as wide as the screen lie end to end in both: one run.

@@ -179,6 +179,17 @@ TEST_F(VgaKit, KeyZeroDrawsByThePicturesRuns)
     vga_clear(9);
     vga_draw_keyed(&striped.picture, -7, 50, 0);
     EXPECT_EQ(shown(), expected_screen(striped, -7, 50, 9, 0));
+
+    // More rows than the starts read at a time, cut at the top.
+    TestPicture tall(3, 150);
+    for (std::size_t i = 0; i < tall.pixels.size(); i += 4)
+        tall.pixels[i] = 0;
+    tall.add_runs();
+    memory_pc::reset();
+    vga_open();
+    vga_clear(9);
+    vga_draw_keyed(&tall.picture, 5, -20, 0);
+    EXPECT_EQ(shown(), expected_screen(tall, 5, -20, 9, 0));
 }
 
 TEST_F(VgaKit, ThePaletteGoesIntoTheRegistersAskedForAndNoFurther)
