@@ -53,7 +53,9 @@ Span clip(long long source, long long source_length, long long target, long long
 // opaque pixels, a run at a time, each cut to the columns; `to` is the screen offset where
 // column `first` of the first row goes. The rows' starts and their runs are read many at a
 // time: on DOS each read is a far copy.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rows and columns, alike by nature
+// One loop of rows with one of their runs inside, kept together for DOS's sake: a call a
+// row costs about a tenth of a keyed sprite's time there.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters,readability-function-cognitive-complexity)
 void draw_by_runs(const pixhdr_picture* picture, int first_row, int end_row, int first, int end, uint16_t to)
 {
     constexpr int batch = 64;  // numbers read at a time
@@ -75,7 +77,7 @@ void draw_by_runs(const pixhdr_picture* picture, int first_row, int end_row, int
                     loaded_end = at + count;
                 }
                 const uint16_t* pair = runs + (at - loaded_from);
-                int run_first = pair[0];
+                int run_first = pair[0];  // NOLINT(clang-analyzer-core.uninitialized.Assign): read just above
                 int run_end = run_first + pair[1];
                 if (run_first >= end)
                     break;  // left to right: the rest lie past the columns too
