@@ -7,8 +7,9 @@ Release configure, build and ctest of every test), one after the other, with the
 parallelism for both (CMAKE_BUILD_PARALLEL_LEVEL; the test presets run 8 tests at a time in
 both). The order alternates between rounds, so that a busy moment hits both alike. Prints
 each run's time, the processor time of all its processes (which other users of a shared
-machine change less) and the machine's load average around it, then the medians of the
-rounds' ratios.
+machine change less), the machine's load average around it and each workflow's configure,
+build and test times (from the lines where `cmake --workflow` starts each step), then the
+medians of the rounds' ratios.
 
     bench/test_command_bench.py [--commit HEAD] [--rounds 3] [--jobs 6] [--keep FOLDER]
 
@@ -17,6 +18,7 @@ then skips apt. Takes about five minutes a round on a quiet 15-core machine.
 """
 import argparse
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -30,6 +32,10 @@ COMMANDS = {
     "scripts/run-tests": ["scripts/run-tests"],
     "release workflow": ["cmake", "--workflow", "--preset", "release"],
 }
+
+
+# The line that `cmake --workflow` prints as each of its steps starts.
+STEP = re.compile(r'^Executing workflow step [0-9]+ of [0-9]+: ([a-z]+) preset "([^"]+)"')
 
 
 def load():
@@ -49,14 +55,32 @@ def timed_run(name, commit, folder, jobs):
     before = load()
     cpu_before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
+    steps = []  # (workflow, step, its start), from the workflows' own "Executing ..." lines
     with open(folder + ".log", "w") as log:
-        finished = subprocess.run(COMMANDS[name], cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+        with subprocess.Popen(COMMANDS[name], cwd=folder, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, errors="replace") as running:
+            for line in running.stdout:
+                log.write(line)
+                step = STEP.search(line)
+                if step:
+                    steps.append((step.group(2), step.group(1), time.monotonic()))
+        returncode = running.returncode
     seconds = time.monotonic() - start
+    ends = [started for _, _, started in steps[1:]] + [start + seconds]
+    step_seconds = [(workflow, step, end - started) for (workflow, step, started), end in zip(steps, ends)]
     cpu_after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (cpu_after.ru_utime - cpu_before.ru_utime) + (cpu_after.ru_stime - cpu_before.ru_stime)
-    if finished.returncode != 0:  # still timed: a test that fails on a busy machine ends nothing early
+    if returncode != 0:  # still timed: a test that fails on a busy machine ends nothing early
         print("%s failed in %s (its output: %s.log)" % (name, folder, folder), flush=True)
-    return seconds, cpu, before, load()
+    return seconds, cpu, before, load(), step_seconds
+
+
+def step_table(step_seconds):
+    """Each workflow's configure, build and test times, in one line each."""
+    workflows = {}
+    for workflow, step, seconds in step_seconds:
+        workflows.setdefault(workflow, []).append("%s %.1f s" % (step, seconds))
+    return "".join("    %-15s %s\n" % (workflow, ", ".join(steps)) for workflow, steps in workflows.items())
 
 
 def main():
@@ -82,9 +106,10 @@ def main():
             seconds, cpu = {}, {}
             for name in names:
                 folder = os.path.join(scratch, name.replace("/", "-").replace(" ", "-"))
-                seconds[name], cpu[name], before, after = timed_run(name, commit, folder, args.jobs)
-                print("round %d: %-18s %7.1f s, processor time %7.1f s  (load average %.1f before, %.1f after)" %
-                      (round_number + 1, name, seconds[name], cpu[name], before, after), flush=True)
+                seconds[name], cpu[name], before, after, steps = timed_run(name, commit, folder, args.jobs)
+                print("round %d: %-18s %7.1f s, processor time %7.1f s  (load average %.1f before, %.1f after)\n%s" %
+                      (round_number + 1, name, seconds[name], cpu[name], before, after, step_table(steps)),
+                      end="", flush=True)
             ratios.append(seconds["scripts/run-tests"] / seconds["release workflow"])
             cpu_ratios.append(cpu["scripts/run-tests"] / cpu["release workflow"])
             print("round %d: ratio %.2f, of processor time %.2f" % (round_number + 1, ratios[-1], cpu_ratios[-1]),

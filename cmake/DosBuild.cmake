@@ -76,6 +76,8 @@ add_custom_target(pixhdr_dos_kit ALL
   COMMENT "Building the DOS kit and programs"
   VERBATIM)
 add_dependencies(pixhdr_dos_kit pixhdr_dos_configure)
+# The kit's font is written by a tool of this build (kit/font), and compiled by the DOS build.
+add_dependencies(pixhdr_dos_configure pixhdr_font_source)
 
 # What the DOS build is told: written once the project's directories have all been read
 # (the tests add programs), and replaced only when it changes, which has the DOS build
@@ -118,6 +120,7 @@ function(_pixhdr_dos_write_settings)
   set(text "# What the project's build gives its DOS build (cmake/DosBuild.cmake).\n"
            "set(PIXHDR_WARNINGS_AS_ERRORS ${PIXHDR_WARNINGS_AS_ERRORS})\n"
            "set(CMAKE_INSTALL_DATADIR [==[${CMAKE_INSTALL_DATADIR}]==])\n"
+           "set(PIXHDR_KIT_FONT_SOURCE [==[${PIXHDR_KIT_FONT_SOURCE}]==])\n"
            "set(PIXVIEW_DOS_PROGRAMS ${programs})\n${settings}")
   string(CONCAT text ${text})
   set(old "")

@@ -1,5 +1,6 @@
 // The PC services that the kit (<pixhdr/vga.h>) stands on: the BIOS video service, VGA
-// display memory, the VGA's status port, the BIOS timer and the DOS console input. Each
+// display memory and an off-screen frame beside it, the VGA's status port, the timers, the
+// keyboard (keys typed through the DOS console input, keys held) and a request to end. Each
 // platform (Linux, real DOS, an in-memory PC for tests) implements them in a file of its
 // own; nothing here depends on any of them.
 //
@@ -26,15 +27,30 @@ struct VideoMemory {
 };
 extern VideoMemory video_ptr;
 
-// Every byte of display memory (offsets 0 to 63999) to `index`, as if each had been stored
-// through video_ptr; a platform may store several at a time.
-void fill_display(uint8_t index);
+// Where drawing goes: display memory, or the off-screen frame of 64000 bytes laid out as it
+// is (offset = row * 320 + column), which nothing shows until show_frame copies it.
+enum class Surface : uint8_t { display, frame };
 
-// A run of a picture's pixels into display memory: `count` bytes from byte `from` of the
-// pixels at `pixel_place` (a pixhdr_picture's, which only the platform knows how to reach)
-// to display offset `to`; with `key` from 0 to 255, the bytes equal to it are left out.
-// What the display holds is as if each byte had been stored through video_ptr.
-void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key);
+// Claims the off-screen frame (the first call only) and copies display memory into it.
+void open_frame();
+
+// `count` bytes of the frame from offset `from` into display memory at the same offsets, as
+// if each had been stored through video_ptr.
+void show_frame(uint16_t from, uint16_t count);
+
+// `count` bytes of `surface` from offset `to` on set to `index`; on the display, as if each
+// had been stored through video_ptr. A platform may store several at a time.
+void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index);
+
+// A run of a picture's pixels: `count` bytes from byte `from` of the pixels at
+// `pixel_place` (a pixhdr_picture's, which only the platform knows how to reach) to offset
+// `to` of `surface`; with `key` from 0 to 255, the bytes equal to it are left out. On the
+// display, what it holds is as if each byte had been stored through video_ptr.
+void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key);
+
+// INT 10h AX=1017h BX=first CX=count ES:DX=rgb: `count` DAC registers from `first` read
+// back as red, green, blue triples of 6-bit values.
+void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb);
 
 // Port 3DAh until bit 3 (vertical retrace) has been clear and is set again: the start of
 // the next retrace.
@@ -42,6 +58,22 @@ void wait_retrace();
 
 // The BIOS's timer count at 0040:006Ch: ticks since midnight, 18.2 a second.
 uint32_t timer_ticks();
+
+// Milliseconds since mode 13h was last set, never stepping back.
+uint32_t milliseconds();
+
+// True while the key of set-1 scan code `scan_code` (1 to 127) is held down. The first call
+// takes over what the platform needs to see make and break codes.
+bool key_held(uint8_t scan_code);
+
+// True once the user asked the program to end. Until the first call the platform ends the
+// program as it always has (a DOS break, a closed window); from it on, it only records the
+// request, and the console input gives byte 03h (Ctrl+C) to a program waiting for a key.
+bool quit_requested();
+
+// Gives back what key_held and quit_requested took over (vectors, handlers), and empties
+// the BIOS's key buffer when the keyboard was taken; nothing when nothing was taken.
+void release();
 
 // INT 21h AH=0Bh: true (AL=FFh) while a character is waiting.
 bool key_waiting();

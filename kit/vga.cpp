@@ -1,41 +1,82 @@
 // The kit's C API over the PC services: the same on every platform. Clipping is decided here
-// once; the platform only copies runs of pixels that lie on the screen.
+// once; the platform only copies runs of pixels that lie on the screen or in the frame.
 //
 // Kept free of the C++ standard library: the DOS build has none.
+#include "kit_state.h"
 #include "pc_services.h"
 
 #include <pixhdr/vga.h>
 
+namespace kit {
+
+pc::Surface surface = pc::Surface::display;
+void (*show_changes)() = nullptr;
+int first_changed = 0;
+int end_changed = 0;
+
+}  // namespace kit
+
 namespace {
 
-// The part of a picture's extent [position, position + length) that lies in [0, screen):
-// the picture's first pixel on it, and how many.
+constexpr int screen_width = vga_hardware::screen_width;
+constexpr int screen_height = vga_hardware::screen_height;
+
+// The indices [first, end) of a span of `length` that start at `position` of a source whose
+// own indices start at `source` and run to `source_length`, and whose first lands at
+// `target` in [0, target_length): the part that lies in both. 64 bits, so that no position
+// an int can hold overflows.
 struct Span {
     int first;
-    int length;
+    int end;
+    [[nodiscard]] bool empty() const { return first >= end; }
 };
 
-Span on_screen(int position, int length, int screen)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a source and a target, alike by nature
+Span clip(long long source, long long source_length, long long target, long long target_length, long long length)
 {
-    const int first = position < 0 ? -position : 0;
-    const int end = position + length > screen ? screen - position : length;
-    return {first, end > first ? end - first : 0};
+    long long first = 0;
+    long long end = length;
+    if (-source > first)
+        first = -source;
+    if (-target > first)
+        first = -target;
+    if (source_length - source < end)
+        end = source_length - source;
+    if (target_length - target < end)
+        end = target_length - target;
+    if (end <= first)
+        return {0, 0};
+    return {static_cast<int>(first), static_cast<int>(end)};
 }
 
-void draw(const pixhdr_picture* picture, int x, int y, int key)  // NOLINT(bugprone-easily-swappable-parameters): the C API's order
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the C API's order
+void draw(const pixhdr_picture* picture, int from_x, int from_y, int width, int height, int x, int y, int key)
 {
     if (picture == nullptr || picture->width <= 0 || picture->height <= 0)
         return;
-    const Span columns = on_screen(x, picture->width, vga_hardware::screen_width);
-    const Span rows = on_screen(y, picture->height, vga_hardware::screen_height);
-    if (columns.length == 0)
+    const Span columns = clip(from_x, picture->width, x, screen_width, width);
+    const Span rows = clip(from_y, picture->height, y, screen_height, height);
+    if (columns.empty() || rows.empty())
         return;
-    for (int r = rows.first; r < rows.first + rows.length; ++r) {
-        const auto from = static_cast<uint32_t>(r) * static_cast<uint32_t>(picture->width) +
-                          static_cast<uint32_t>(columns.first);
-        const auto to = static_cast<uint16_t>((y + r) * vga_hardware::screen_width + x + columns.first);
-        pc::draw_pixels(picture->pixel_place, from, to, static_cast<uint16_t>(columns.length), key);
+    kit::note_rows(y + rows.first, y + rows.end);
+    const auto count = static_cast<uint16_t>(columns.end - columns.first);
+    for (int j = rows.first; j < rows.end; ++j) {
+        const auto from = static_cast<uint32_t>(from_y + j) * static_cast<uint32_t>(picture->width) +
+                          static_cast<uint32_t>(from_x + columns.first);
+        const auto to = static_cast<uint16_t>((y + j) * screen_width + x + columns.first);
+        pc::draw_pixels(kit::surface, picture->pixel_place, from, to, count, key);
     }
+}
+
+// The part of the DAC's registers that `first` and `count` ask for: none when first is not
+// one of them or count is below 1.
+bool dac_range(int first, int& count)
+{
+    if (first < 0 || first >= vga_hardware::dac_registers || count <= 0)
+        return false;
+    if (count > vga_hardware::dac_registers - first)
+        count = vga_hardware::dac_registers - first;
+    return true;
 }
 
 }  // namespace
@@ -44,36 +85,89 @@ extern "C" {
 
 void vga_open(void)
 {
+    kit::surface = pc::Surface::display;
     pc::set_video_mode(vga_hardware::mode_320x200x256);  // INT 10h AH=00h AL=13h
 }
 
 void vga_close(void)
 {
+    kit::surface = pc::Surface::display;
+    pc::release();
     pc::set_video_mode(vga_hardware::mode_80x25_text);  // INT 10h AH=00h AL=03h
+}
+
+void vga_present(void)
+{
+    pc::wait_retrace();
+    if (kit::surface == pc::Surface::frame && kit::show_changes != nullptr)
+        kit::show_changes();
 }
 
 void vga_set_palette(int first, int count, const unsigned char* dac)
 {
-    if (dac == nullptr || first < 0 || first >= vga_hardware::dac_registers || count <= 0)
+    if (dac == nullptr || !dac_range(first, count))
         return;
-    if (count > vga_hardware::dac_registers - first)
-        count = vga_hardware::dac_registers - first;
     pc::load_dac_block(static_cast<uint16_t>(first), static_cast<uint16_t>(count), dac);  // INT 10h AX=1012h
+}
+
+void vga_get_palette(int first, int count, unsigned char* dac)
+{
+    if (dac == nullptr || !dac_range(first, count))
+        return;
+    pc::read_dac_block(static_cast<uint16_t>(first), static_cast<uint16_t>(count), dac);  // INT 10h AX=1017h
 }
 
 void vga_draw(const pixhdr_picture* picture, int x, int y)
 {
-    draw(picture, x, y, -1);
+    if (picture != nullptr)
+        draw(picture, 0, 0, picture->width, picture->height, x, y, -1);
 }
 
 void vga_draw_keyed(const pixhdr_picture* picture, int x, int y, int key)
 {
-    draw(picture, x, y, key & 0xFF);
+    if (picture != nullptr)
+        draw(picture, 0, 0, picture->width, picture->height, x, y, key & 0xFF);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the C API's order
+void vga_draw_part(const pixhdr_picture* picture, int from_x, int from_y, int width, int height, int x, int y)
+{
+    draw(picture, from_x, from_y, width, height, x, y, -1);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the C API's order
+void vga_draw_part_keyed(const pixhdr_picture* picture, int from_x, int from_y, int width, int height, int x, int y,
+                         int key)
+{
+    draw(picture, from_x, from_y, width, height, x, y, key & 0xFF);
 }
 
 void vga_clear(int index)
 {
-    pc::fill_display(static_cast<uint8_t>(index));
+    kit::note_rows(0, screen_height);
+    pc::fill(kit::surface, 0, vga_hardware::display_bytes, static_cast<uint8_t>(index));
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the C API's order
+void vga_fill(int x, int y, int width, int height, int index)
+{
+    const Span columns = clip(0, width, x, screen_width, width);
+    const Span rows = clip(0, height, y, screen_height, height);
+    if (columns.empty() || rows.empty())
+        return;
+    kit::note_rows(y + rows.first, y + rows.end);
+    const auto count = static_cast<uint16_t>(columns.end - columns.first);
+    for (int j = rows.first; j < rows.end; ++j)
+        pc::fill(kit::surface, static_cast<uint16_t>((y + j) * screen_width + x + columns.first), count,
+                 static_cast<uint8_t>(index));
+}
+
+void vga_pixel(int x, int y, int index)
+{
+    if (x < 0 || x >= screen_width || y < 0 || y >= screen_height)
+        return;
+    kit::note_rows(y, y + 1);
+    pc::fill(kit::surface, static_cast<uint16_t>(y * screen_width + x), 1, static_cast<uint8_t>(index));
 }
 
 void vga_wait_retrace(void)
@@ -91,9 +185,26 @@ int vga_read_key(void)
     return pc::read_key();  // INT 21h AH=07h
 }
 
-unsigned long vga_ticks(void)
+uint32_t vga_ticks(void)
 {
     return pc::timer_ticks();
+}
+
+int vga_key_down(int scan_code)
+{
+    if (scan_code <= 0 || scan_code >= 0x80)
+        return 0;
+    return pc::key_held(static_cast<uint8_t>(scan_code)) ? 1 : 0;
+}
+
+uint32_t vga_milliseconds(void)
+{
+    return pc::milliseconds();
+}
+
+int vga_quit_requested(void)
+{
+    return pc::quit_requested() ? 1 : 0;
 }
 
 }  // extern "C"

@@ -3,7 +3,8 @@
 # must succeed with one line about PIXVIEW.EXE, the kit built and no PIXVIEW.EXE; required
 # (PIXVIEW_DOS=ON), it must fail with that line. No linker messages either way.
 #   cmake -DSOURCE=<project> -DSCRATCH=<folder> -DHEADER=<pixhdr's header of the picture>
-#         -DCOMPILER=<g++> -DGENERATOR=<generator> -P dos_too_large_picture.cmake
+#         -DCOMPILER=<g++> -DGENERATOR=<generator> -DFONT=<the kit's font source>
+#         -P dos_too_large_picture.cmake
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -29,7 +30,8 @@ function(settings required)
        "set(PIXVIEW_DOS_PROGRAMS pixview_dos)\n"
        "set(pixview_dos_HEADER [==[${HEADER}]==])\n"
        "set(pixview_dos_PROGRAM [==[${SCRATCH}/PIXVIEW.EXE]==])\n"
-       "set(pixview_dos_REQUIRED ${required})\n")
+       "set(pixview_dos_REQUIRED ${required})\n"
+       "set(PIXHDR_KIT_FONT_SOURCE [==[${FONT}]==])\n")
 endfunction()
 
 file(REMOVE_RECURSE "${SCRATCH}")

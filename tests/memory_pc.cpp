@@ -19,6 +19,9 @@ struct State {
     int arrival_poll = -1;
     std::vector<std::uint8_t> arriving;
     std::uint32_t ticks = 0;
+    std::uint32_t milliseconds = 0;
+    bool quit = false;
+    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(vga_hardware::display_bytes, 0);
 };
 State state;
 
@@ -37,6 +40,9 @@ void log_repeated(const std::string& name)
 }  // namespace
 
 emulated_pc::Machine& machine() { return state.machine; }
+std::span<const std::uint8_t> frame() { return state.frame; }
+void set_milliseconds(std::uint32_t milliseconds) { state.milliseconds = milliseconds; }
+void request_quit() { state.quit = true; }
 const std::vector<std::string>& calls() { return state.calls; }
 int stores_outside_display() { return state.outside; }
 
@@ -97,21 +103,82 @@ uint8_t read_key()
     return state.machine.read_key();
 }
 
-// Logged as the stores they stand for.
-void fill_display(uint8_t index)
+void open_frame()
 {
-    for (uint16_t offset = 0; offset < vga_hardware::display_bytes; ++offset)
+    state.calls.emplace_back("open_frame");
+    const auto display = state.machine.display();
+    state.frame.assign(display.begin(), display.end());
+}
+
+// Logged, then the stores it stands for.
+void show_frame(uint16_t from, uint16_t count)
+{
+    state.calls.push_back("show_frame " + std::to_string(from) + " " + std::to_string(count));
+    for (uint16_t i = 0; i < count; ++i)
+        video_ptr.store(static_cast<uint16_t>(from + i), state.frame[static_cast<std::size_t>(from + i)]);
+}
+
+// A byte of the frame or of display memory; the frame's bytes past its end are counted as
+// stores outside it.
+void store_into(Surface surface, uint16_t offset, uint8_t index)
+{
+    if (surface == Surface::display) {
         video_ptr.store(offset, index);
+        return;
+    }
+    memory_pc::log_repeated("frame");
+    if (offset >= vga_hardware::display_bytes) {
+        ++state.outside;
+        return;
+    }
+    state.frame[offset] = index;
 }
 
 // Logged as the stores it stands for.
-void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index)
+{
+    for (uint16_t i = 0; i < count; ++i)
+        store_into(surface, static_cast<uint16_t>(to + i), index);
+}
+
+// Logged as the stores it stands for.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
 {
     const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
     for (uint16_t i = 0; i < count; ++i)
         if (pixels[i] != key)
-            video_ptr.store(static_cast<uint16_t>(to + i), pixels[i]);
+            store_into(surface, static_cast<uint16_t>(to + i), pixels[i]);
 }
+
+void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb)
+{
+    state.calls.push_back("read_dac_block " + std::to_string(first) + " " + std::to_string(count));
+    const auto& dac = state.machine.dac();
+    for (uint16_t i = 0; i < count; ++i, rgb += 3) {
+        const emulated_pc::DacRegister& reg = dac[static_cast<std::size_t>(first + i)];
+        rgb[0] = reg.red;
+        rgb[1] = reg.green;
+        rgb[2] = reg.blue;
+    }
+}
+
+uint32_t milliseconds()
+{
+    return state.milliseconds;
+}
+
+bool key_held(uint8_t scan_code)
+{
+    return state.machine.key_held(scan_code);
+}
+
+bool quit_requested()
+{
+    return state.quit;
+}
+
+void release() {}
 
 void wait_retrace()
 {

@@ -5,6 +5,7 @@
 #include "emulated_pc.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,17 @@ namespace memory_pc {
 emulated_pc::Machine& machine();
 
 // The service calls in order: "set_video_mode 0x13", "load_dac_block 0 16",
-// "store x9216" (a run of stores), "key_waiting x3" (a run of polls), "read_key".
+// "store x9216" (a run of stores into display memory), "frame x64" (a run of stores into
+// the off-screen frame), "open_frame", "show_frame 640 1280" (offset and count; its stores
+// follow), "key_waiting x3" (a run of polls), "read_key", "wait_retrace".
 const std::vector<std::string>& calls();
+
+// The off-screen frame's bytes.
+std::span<const std::uint8_t> frame();
+
+// What vga_milliseconds reads from now on, and a request to end.
+void set_milliseconds(std::uint32_t milliseconds);
+void request_quit();
 
 // Stores whose offset lies past the 64000 bytes of display memory.
 int stores_outside_display();

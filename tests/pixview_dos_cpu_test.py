@@ -204,6 +204,8 @@ class Dos:
 
         self.events = []
         self.faults = []
+        self.stubs = {}    # linear address: what the BIOS or DOS does there (a subclass's)
+        self.allocated = (VIDEO, VIDEO)  # memory that DOS gave the program (a subclass's)
         self.dac = bytearray([NOT_LOADED] * 768)
         self.empty_polls = 0
         self.keys_to_type = [list(key) for key in keys]
@@ -229,7 +231,9 @@ class Dos:
         outside(0, TIMER, "in the interrupt vectors or the BIOS data area")
         outside(TIMER_END, self.environment[0], "in the BIOS data area or below the program's memory")
         outside(self.environment[1], self.block[0], "between the environment and the PSP")
-        outside(self.block[1], VIDEO, "past the program's memory block (beyond offset FFFFh of its data segment?)")
+        past_block = "past the program's memory block (beyond offset FFFFh of its data segment?)"
+        outside(self.block[1], self.allocated[0], past_block)
+        outside(self.allocated[1], VIDEO, past_block)
         outside(VIDEO_END, MEMORY_END, "past the display memory")
         outside(self.guard[0], self.guard[1], "at DS:0, where nothing is (past the last picture?)")
 
@@ -280,6 +284,8 @@ class Dos:
         self.uc.hook_add(UC_HOOK_MEM_INVALID, unmapped)
 
         def stray_code(uc, address, size, data):
+            if address in self.stubs:
+                return self.stubs[address](uc)
             self.fault("code run at %05Xh, outside the program's code" % address)
         self.uc.hook_add(UC_HOOK_CODE, stray_code, begin=0, end=self.code[0] - 1)
         self.uc.hook_add(UC_HOOK_CODE, stray_code, begin=self.code[1], end=MEMORY_END)

@@ -1,11 +1,14 @@
-// The kit's C API over the in-memory PC: clipping at every edge, keyed drawing, the palette,
-// the screen cleared, keys.
+// The kit's C API over the in-memory PC: clipping at every edge, keyed drawing, parts of
+// pictures, rectangles and pixels, text, the palette both ways, the off-screen frame, the
+// screen cleared, keys.
 #include "memory_pc.h"
 
 #include <pixhdr/vga.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -139,11 +142,289 @@ TEST_F(VgaKit, OpenCloseClearKeysAndTime)
     EXPECT_NE(vga_key_waiting(), 0);
     EXPECT_EQ(vga_read_key(), 'a');
     vga_wait_retrace();
-    const unsigned long before = vga_ticks();
+    const uint32_t before = vga_ticks();
     EXPECT_EQ(vga_ticks(), before + 1);
     vga_close();
     EXPECT_EQ(memory_pc::machine().video_mode(), 0x03);
     EXPECT_EQ(memory_pc::calls().back(), "set_video_mode 0x03");
+}
+
+// The screen as it must be after vga_draw_part(_keyed): each pixel of the rectangle that lies
+// both in the picture and on the screen, unless it is `key`.
+std::vector<std::uint8_t> expected_part(const TestPicture& p, int from_x, int from_y, int width, int height, int x,
+                                        int y, int background, int key)
+{
+    std::vector<std::uint8_t> screen(320 * 200, static_cast<std::uint8_t>(background));
+    for (long long sy = 0; sy < 200; ++sy)
+        for (long long sx = 0; sx < 320; ++sx) {
+            const long long i = sx - x;
+            const long long j = sy - y;
+            const long long px = from_x + i;
+            const long long py = from_y + j;
+            if (i < 0 || i >= width || j < 0 || j >= height || px < 0 || px >= p.picture.width || py < 0 ||
+                py >= p.picture.height)
+                continue;
+            const unsigned char value = p.pixels[static_cast<std::size_t>(py * p.picture.width + px)];
+            if (value != key)
+                screen[static_cast<std::size_t>(sy * 320 + sx)] = value;
+        }
+    return screen;
+}
+
+TEST_F(VgaKit, PartsOfAPictureAreClippedToThePictureAndTheScreen)
+{
+    struct Case {
+        int from_x, from_y, width, height, x, y;
+    };
+    // A 40 x 30 picture: a tile, and rectangles reaching past each of its edges and the
+    // screen's, at the corners too.
+    const Case cases[] = {
+        {8, 4, 16, 16, 100, 50},     // a tile inside both
+        {-5, 0, 16, 16, 100, 50},    // starts left of the picture: its first 5 columns skipped
+        {30, 0, 16, 16, 100, 50},    // runs past the picture's right edge
+        {0, -7, 16, 16, 100, 50},    // above the picture
+        {0, 25, 16, 16, 100, 50},    // below it
+        {-3, -3, 50, 40, 0, 0},      // larger than the picture on every side
+        {0, 0, 40, 30, -10, -10},    // the screen's top-left corner
+        {0, 0, 40, 30, 300, -10},    // top-right
+        {0, 0, 40, 30, -10, 190},    // bottom-left
+        {0, 0, 40, 30, 300, 190},    // bottom-right
+        {10, 10, 40, 30, 319, 199},  // one pixel on the screen, past the picture's corner too
+        {0, 0, 40, 30, 320, 0},      // just off the screen
+        {40, 0, 5, 5, 0, 0},         // just off the picture
+        {0, 30, 5, 5, 0, 0},
+        {0, 0, 0, 10, 0, 0},         // empty rectangles
+        {0, 0, 10, -1, 0, 0},
+        {INT_MAX, 0, INT_MAX, 10, 0, 0},   // no position overflows
+        {INT_MIN, 0, INT_MAX, 10, INT_MAX, 0},
+        {0, 0, INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+        {-100, 0, INT_MAX, 30, -100, 0},  // the whole picture through a huge window
+    };
+    TestPicture p(40, 30);
+    p.pixels[0] = 0;  // see-through pixels at the corners and inside
+    p.pixels[39] = 0;
+    p.pixels[40 * 15 + 20] = 0;
+    p.pixels[40 * 30 - 1] = 0;
+    for (const Case& c : cases)
+        for (const int key : {-1, 0}) {
+            memory_pc::reset();
+            vga_open();
+            vga_clear(201);
+            if (key < 0)
+                vga_draw_part(&p.picture, c.from_x, c.from_y, c.width, c.height, c.x, c.y);
+            else
+                vga_draw_part_keyed(&p.picture, c.from_x, c.from_y, c.width, c.height, c.x, c.y, key);
+            EXPECT_EQ(shown(), expected_part(p, c.from_x, c.from_y, c.width, c.height, c.x, c.y, 201, key))
+                << "from " << c.from_x << ", " << c.from_y << ", " << c.width << " x " << c.height << " to " << c.x
+                << ", " << c.y << (key < 0 ? "" : ", keyed");
+            EXPECT_EQ(memory_pc::stores_outside_display(), 0);
+        }
+}
+
+TEST_F(VgaKit, RectanglesAndPixelsAreClippedAtEveryEdge)
+{
+    struct Case {
+        int x, y, width, height;
+    };
+    const Case cases[] = {
+        {10, 20, 5, 3},        {-2, 20, 5, 3},   {317, 20, 5, 3}, {10, -2, 5, 3},
+        {10, 198, 5, 3},       {-2, -2, 5, 3},   {318, -2, 5, 3}, {-2, 198, 5, 3},
+        {318, 198, 5, 3},      {-5, 20, 5, 3},   {320, 20, 5, 3}, {10, 200, 5, 3},
+        {0, 0, 320, 200},      {-1, -1, 322, 202}, {5, 5, 0, 3},  {5, 5, 3, -4},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, 0, INT_MAX, 1},
+    };
+    for (const Case& c : cases) {
+        memory_pc::reset();
+        vga_open();
+        vga_fill(c.x, c.y, c.width, c.height, 77);
+        std::vector<std::uint8_t> expected(320 * 200, 0);
+        for (long long sy = 0; sy < 200; ++sy)
+            for (long long sx = 0; sx < 320; ++sx)
+                if (sx >= c.x && sx < static_cast<long long>(c.x) + c.width && sy >= c.y &&
+                    sy < static_cast<long long>(c.y) + c.height)
+                    expected[static_cast<std::size_t>(sy * 320 + sx)] = 77;
+        EXPECT_EQ(shown(), expected) << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
+    }
+    // A pixel: each corner, and just off each edge.
+    memory_pc::reset();
+    vga_open();
+    for (const auto& [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}, {-1, 5}, {320, 5}, {5, -1}, {5, 200},
+                               {INT_MIN, INT_MAX}})
+        vga_pixel(x, y, 9);
+    std::vector<std::uint8_t> expected(320 * 200, 0);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{319}, std::size_t{199 * 320}, std::size_t{199 * 320 + 319}})
+        expected[at] = 9;
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(memory_pc::stores_outside_display(), 0);
+}
+
+TEST_F(VgaKit, ThePaletteReadsBackAsTheDacHoldsIt)
+{
+    const unsigned char loaded[] = {1, 2, 3, 63, 62, 61, 0xFF, 0x40, 0x3F};  // the DAC keeps 6 bits
+    vga_open();
+    vga_set_palette(254, 3, loaded);  // 254 and 255 only
+    unsigned char read[12];
+    std::fill(std::begin(read), std::end(read), 0xAA);
+    vga_get_palette(253, 4, read);  // 253 to 255: the last triple is left as it was
+    const emulated_pc::DacRegister before = emulated_pc::default_register(253);
+    const unsigned char expected[12] = {before.red, before.green, before.blue, 1, 2, 3, 63, 62, 61, 0xAA, 0xAA, 0xAA};
+    EXPECT_TRUE(std::equal(std::begin(read), std::end(read), std::begin(expected)));
+    vga_get_palette(256, 1, read);  // refused, as vga_set_palette refuses it
+    vga_get_palette(0, 0, read);
+    vga_get_palette(0, 1, nullptr);
+    EXPECT_EQ(memory_pc::calls().back(), "read_dac_block 253 3");
+}
+
+// The bitmap of an 8 x 8 cell of the screen at (x, y): a byte a row, bit 7 leftmost; a bit is
+// set where the pixel is not `background`.
+std::vector<unsigned> cell(int x, int y, int background)
+{
+    const auto display = memory_pc::machine().display();
+    std::vector<unsigned> rows;
+    for (int r = 0; r < 8; ++r) {
+        unsigned bits = 0;
+        for (int c = 0; c < 8; ++c)
+            if (display[static_cast<std::size_t>((y + r) * 320 + x + c)] != background)
+                bits |= 0x80U >> c;
+        rows.push_back(bits);
+    }
+    return rows;
+}
+
+TEST_F(VgaKit, TextIsCodePage437InTheVgaFontOverWhatIsBehind)
+{
+    vga_open();
+    vga_clear(3);
+    vga_draw_text(100, 50, 15, "A\n\x10\x1A");  // '\n' is a glyph, not a new line
+    // The VGA's A, in the font's own rows.
+    EXPECT_EQ(cell(100, 50, 3), (std::vector<unsigned>{0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00}));
+    EXPECT_EQ(cell(108, 50, 3), (std::vector<unsigned>{0xFF, 0xC3, 0x99, 0xBD, 0xBD, 0x99, 0xC3, 0xFF}));
+    EXPECT_NE(cell(116, 50, 3), cell(124, 50, 3));  // the triangle, not the arrow beside it
+    const auto display = memory_pc::machine().display();
+    EXPECT_EQ(display[50 * 320 + 100], 3);    // between the strokes: what was there
+    EXPECT_EQ(display[50 * 320 + 102], 15);   // a stroke
+    EXPECT_EQ(display[58 * 320 + 100], 3);    // nothing below the line
+    EXPECT_EQ(display[50 * 320 + 132], 3);    // nor after its last character
+
+    // Every character but the blank ones has a glyph.
+    for (int c = 1; c < 256; ++c) {
+        if (c == ' ' || c == 0xFF)
+            continue;
+        memory_pc::reset();
+        vga_open();
+        const char text[2] = {static_cast<char>(c), '\0'};
+        vga_draw_text(0, 0, 1, text);
+        EXPECT_NE(cell(0, 0, 0), std::vector<unsigned>(8, 0)) << "character " << c;
+    }
+}
+
+TEST_F(VgaKit, TextIsClippedAtEveryEdge)
+{
+    for (const auto& [x, y] : {std::pair{-3, -2}, {316, 197}, {-8, 0}, {320, 0}, {0, -8}, {0, 200}}) {
+        memory_pc::reset();
+        vga_open();
+        vga_draw_text(x, y, 15, "AA");
+        // The same text drawn whole on a larger canvas, then cut to the screen.
+        std::vector<std::uint8_t> expected(320 * 200, 0);
+        const std::vector<unsigned> a = {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00};
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 16; ++c) {
+                const int sx = x + c;
+                const int sy = y + r;
+                if ((a[static_cast<std::size_t>(r)] & (0x80U >> (c % 8))) != 0 && sx >= 0 && sx < 320 && sy >= 0 &&
+                    sy < 200)
+                    expected[static_cast<std::size_t>(sy * 320 + sx)] = 15;
+            }
+        EXPECT_EQ(shown(), expected) << x << ", " << y;
+        EXPECT_EQ(memory_pc::stores_outside_display(), 0);
+    }
+    vga_draw_text(0, 0, 15, nullptr);  // nothing, and no crash
+}
+
+// Where the display memory was written: every run of stores in the log must come right after
+// a show_frame, which must come right after the wait for the retrace.
+void expect_display_written_only_when_shown(const std::vector<std::string>& calls, std::size_t from)
+{
+    for (std::size_t i = from; i < calls.size(); ++i) {
+        if (!calls[i].starts_with("store "))
+            continue;
+        ASSERT_GE(i, from + 2) << calls[i];
+        EXPECT_TRUE(calls[i - 1].starts_with("show_frame ")) << calls[i - 1] << " before " << calls[i];
+        EXPECT_EQ(calls[i - 2], "wait_retrace") << "before " << calls[i - 1];
+    }
+}
+
+TEST_F(VgaKit, WithTheFrameOnDisplayMemoryIsWrittenOnlyWhenTheFrameIsShown)
+{
+    const TestPicture p(40, 30);
+    const unsigned char palette[] = {10, 20, 30};
+    vga_open();
+    vga_fill(0, 0, 320, 200, 4);  // the screen before: the frame starts as a copy of it
+    vga_double_buffer(1);
+    const std::size_t from = memory_pc::calls().size();
+    std::vector<std::uint8_t> expected = shown();
+    for (int frame = 0; frame < 3; ++frame) {
+        vga_draw_part(&p.picture, 5, 5, 20, 20, 30 + frame, 40);
+        vga_draw_keyed(&p.picture, -10, 190, 0);
+        vga_fill(100, 100, 10, 10, 8);
+        vga_pixel(319, 0, 2);
+        vga_draw_text(4, 4, 15, "SCORE 120");
+        vga_set_palette(1, 1, palette);  // at once, as without the frame
+        EXPECT_EQ(shown(), expected) << "frame " << frame << " shown before its present";
+        EXPECT_EQ(memory_pc::machine().dac()[1], (emulated_pc::DacRegister{10, 20, 30}));
+        vga_present();
+        expected = {memory_pc::frame().begin(), memory_pc::frame().end()};
+        EXPECT_EQ(shown(), expected) << "frame " << frame;
+    }
+    vga_present();  // nothing changed: only the wait
+    EXPECT_EQ(memory_pc::calls().back(), "wait_retrace");
+    expect_display_written_only_when_shown(memory_pc::calls(), from);
+
+    // Off: drawing goes to the screen again, and what the frame held is not shown.
+    vga_fill(0, 0, 10, 10, 99);
+    vga_double_buffer(0);
+    vga_present();
+    EXPECT_EQ(shown(), expected);
+    vga_pixel(0, 0, 5);
+    EXPECT_EQ(memory_pc::machine().display()[0], 5);
+}
+
+TEST_F(VgaKit, PresentShowsTheRowsThatChanged)
+{
+    vga_open();
+    vga_double_buffer(1);
+    vga_double_buffer(1);  // already on: the frame is kept as it is
+    vga_pixel(3, 10, 1);
+    vga_fill(0, 150, 5, 2, 1);  // rows 10 to 151
+    vga_present();
+    EXPECT_NE(std::ranges::find(memory_pc::calls(), "show_frame 3200 45440"), memory_pc::calls().end());
+    vga_clear(6);
+    vga_present();
+    EXPECT_EQ(memory_pc::calls().back(), "store x64000");
+    EXPECT_EQ(shown(), std::vector<std::uint8_t>(64000, 6));
+    vga_close();  // the frame is off after vga_close and vga_open
+    vga_open();
+    vga_pixel(0, 0, 7);
+    EXPECT_EQ(memory_pc::machine().display()[0], 7);
+}
+
+TEST_F(VgaKit, HeldKeysTimeAndQuitComeFromThePc)
+{
+    vga_open();
+    memory_pc::machine().set_key_held(VGA_KEY_RIGHT, true);
+    memory_pc::machine().set_key_held(VGA_KEY_UP, true);  // two keys at once
+    EXPECT_NE(vga_key_down(VGA_KEY_RIGHT), 0);
+    EXPECT_NE(vga_key_down(VGA_KEY_UP), 0);
+    EXPECT_EQ(vga_key_down(VGA_KEY_LEFT), 0);
+    memory_pc::machine().set_key_held(VGA_KEY_RIGHT, false);
+    EXPECT_EQ(vga_key_down(VGA_KEY_RIGHT), 0);
+    for (const int outside : {0, -1, 128, 0x148, INT_MAX})  // no key: not a scan code's low bits
+        EXPECT_EQ(vga_key_down(outside), 0) << outside;
+    memory_pc::set_milliseconds(0xFFFFFFF0U);
+    EXPECT_EQ(vga_milliseconds(), 0xFFFFFFF0U);
+    EXPECT_EQ(vga_quit_requested(), 0);
+    memory_pc::request_quit();
+    EXPECT_NE(vga_quit_requested(), 0);
 }
 
 }  // namespace

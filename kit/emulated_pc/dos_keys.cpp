@@ -69,4 +69,30 @@ Bytes for_character(char unshifted, Modifiers modifiers)
     return Bytes(static_cast<std::uint8_t>(unshifted));
 }
 
+std::uint8_t scan_code_of_character(std::uint8_t character)
+{
+    // A to Z as the keyboard's rows have them.
+    static constexpr std::uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    switch (character) {
+    case 27: return 0x01;
+    case 8: case 127: return 0x0E;  // Backspace, as terminals send it either way
+    case 9: return 0x0F;
+    case 13: return 0x1C;
+    case ' ': return 0x39;
+    case '0': return 0x0B;
+    default: break;
+    }
+    if (character >= '1' && character <= '9')
+        return static_cast<std::uint8_t>(0x02 + (character - '1'));
+    if (character >= 'a' && character <= 'z')
+        return letters[character - 'a'];
+    if (character >= 'A' && character <= 'Z')
+        return letters[character - 'A'];
+    if (character >= 1 && character <= 26)  // Ctrl with a letter
+        return letters[character - 1];
+    return 0;
+}
+
 }  // namespace dos_keys

@@ -40,4 +40,8 @@ Bytes for_key(Key key);
 // letters) gives the shifted character. Nothing for characters outside printable ASCII.
 Bytes for_character(char unshifted, Modifiers modifiers);
 
+// The set-1 scan code of the key that gives the console byte `character` on a US layout (a
+// letter in either case or with Ctrl, a digit, Space, Enter, Escape, Tab, Backspace), or 0.
+std::uint8_t scan_code_of_character(std::uint8_t character);
+
 }  // namespace dos_keys

@@ -64,6 +64,12 @@ std::uint8_t Machine::read_key()
     return byte;
 }
 
+void Machine::set_key_held(std::uint8_t scan_code, bool held)
+{
+    if (scan_code < held_.size())
+        held_[scan_code] = held;
+}
+
 bool Machine::take_screen_change()
 {
     return std::exchange(screen_changed_, false);

@@ -1,6 +1,6 @@
 // The state of an emulated PC's screen and keyboard, as the viewer's PC services see it:
 // 64000 bytes of mode-13h display memory, the 256 registers of the VGA DAC, the video
-// mode and the queue of bytes that the DOS console input hands out. A platform shows this
+// mode, the queue of bytes that the DOS console input hands out and the keys held down. A platform shows this
 // state somewhere (a window, a terminal) and feeds it keys; the rules of the PC live here.
 #pragma once
 
@@ -55,6 +55,12 @@ public:
     std::uint8_t read_key();  // 0 when nothing is queued; callers test key_waiting() first
     std::size_t queued_key_bytes() const { return keys_.size(); }
 
+    // The keyboard's held keys, by set-1 scan code (1 to 127): the platform presses and
+    // releases them as its make and break codes (or what stands for them) come.
+    void set_key_held(std::uint8_t scan_code, bool held);
+    bool key_held(std::uint8_t scan_code) const { return scan_code < held_.size() && held_[scan_code]; }
+    void release_all_keys() { held_.fill(false); }
+
     // True once after anything visible changed (mode, DAC or display memory), so that a
     // platform presents only when there is something new to show.
     bool take_screen_change();
@@ -66,6 +72,7 @@ private:
     std::array<DacRegister, vga_hardware::dac_registers> dac_{};
     std::array<std::uint8_t, vga_hardware::display_bytes> display_{};
     std::deque<std::uint8_t> keys_;
+    std::array<bool, 128> held_{};
     bool screen_changed_ = true;
 };
 

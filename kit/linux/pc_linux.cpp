@@ -1,11 +1,19 @@
 // The PC services on Linux: an emulated PC whose screen is shown in a window, or in the
 // terminal where no window can be opened, and whose keys come from there.
+//
+// The screen is shown at each retrace (70 a second, as a VGA scans mode 13h out), when the
+// off-screen frame is shown, and while the program polls or waits for a key. Polling never
+// waits, so that a game's loop runs at the retrace's pace; only a program that does nothing
+// between its polls (pixview waiting for a key) is made to wait a little at each, so that
+// it costs next to no processor time.
 #include "emulated_pc.h"
 #include "pc_services.h"
 #include "screen.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cerrno>
@@ -18,8 +26,23 @@
 
 namespace {
 
+using clock = std::chrono::steady_clock;
+
+// Polls in a row with nothing drawn or waited for between them after which each poll waits
+// up to `idle_wait_ms` for input, and how long waiting for a key waits at a time.
+constexpr int idle_polls_before_waiting = 2;
+constexpr int idle_wait_ms = 10;
+constexpr int key_wait_ms = 20;
+constexpr auto retrace_period = std::chrono::nanoseconds(1'000'000'000 / 70);
+
 emulated_pc::Machine machine;  // NOLINT(cert-err58-cpp): out of memory at start-up ends it either way
 std::unique_ptr<Screen> screen;
+std::array<std::uint8_t, vga_hardware::display_bytes> frame{};
+clock::time_point opened = clock::now();  // NOLINT(cert-err58-cpp): the clock does not throw
+clock::time_point last_present;  // NOLINT(cert-err58-cpp): the clock does not throw
+int idle_polls = 0;
+bool quit_watched = false;  // the program has asked vga_quit_requested
+bool quit_asked = false;
 
 void close_screen()
 {
@@ -47,6 +70,33 @@ Screen& the_screen()
     return *screen;
 }
 
+void present()
+{
+    the_screen().present(machine);
+    last_present = clock::now();
+}
+
+// A program that has not asked whether to end is ended as a DOS break ends one; one that
+// asks is told, and a wait for a key ends with Ctrl+C's byte, as DOS's console gives it.
+void take_input(int wait_ms)
+{
+    if (!the_screen().take_input(machine, wait_ms))
+        return;
+    if (!quit_watched)
+        std::exit(EXIT_SUCCESS);
+    if (!quit_asked) {
+        quit_asked = true;
+        const std::uint8_t ctrl_c = 0x03;
+        machine.queue_key_bytes({&ctrl_c, 1});
+    }
+}
+
+// The program did something besides polling.
+void busy()
+{
+    idle_polls = 0;
+}
+
 }  // namespace
 
 namespace pc {
@@ -55,67 +105,146 @@ VideoMemory video_ptr;
 
 void set_video_mode(uint8_t mode)
 {
+    busy();
     Screen& shown = the_screen();
     machine.set_video_mode(mode);
+    if (mode == vga_hardware::mode_320x200x256)
+        opened = clock::now();
     if (!machine.shows_graphics())
         shown.present(machine);
 }
 
 void load_dac_block(uint16_t first, uint16_t count, const unsigned char* rgb)
 {
+    busy();
     the_screen();
     machine.load_dac_block(first, count, rgb);
 }
 
+void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb)
+{
+    const auto& dac = machine.dac();
+    for (uint16_t i = 0; i < count; ++i, rgb += 3) {
+        const emulated_pc::DacRegister& reg = dac[static_cast<std::size_t>(first + i)];
+        rgb[0] = reg.red;
+        rgb[1] = reg.green;
+        rgb[2] = reg.blue;
+    }
+}
+
 void VideoMemory::store(uint16_t offset, uint8_t index)  // NOLINT(readability-convert-member-functions-to-static)
 {
+    busy();
     machine.store(offset, index);
 }
 
-// Shows what changed, then waits a little for keys, so that a program polling in a tight
-// loop costs next to no processor time.
+void open_frame()
+{
+    const auto display = machine.display();
+    std::copy(display.begin(), display.end(), frame.begin());
+}
+
+// The retrace has just begun: the frame is shown at once.
+void show_frame(uint16_t from, uint16_t count)
+{
+    busy();
+    for (uint16_t i = 0; i < count && from + i < vga_hardware::display_bytes; ++i)
+        machine.store(static_cast<uint16_t>(from + i), frame[static_cast<std::size_t>(from + i)]);
+    present();
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index)
+{
+    busy();
+    for (uint16_t i = 0; i < count && to + i < vga_hardware::display_bytes; ++i) {
+        const auto offset = static_cast<uint16_t>(to + i);
+        if (surface == Surface::frame)
+            frame[offset] = index;
+        else
+            machine.store(offset, index);
+    }
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+{
+    busy();
+    const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
+    for (uint16_t i = 0; i < count && to + i < vga_hardware::display_bytes; ++i) {
+        if (pixels[i] == key)
+            continue;
+        const auto offset = static_cast<uint16_t>(to + i);
+        if (surface == Surface::frame)
+            frame[offset] = pixels[i];
+        else
+            machine.store(offset, pixels[i]);
+    }
+}
+
+// Shows what changed, at most at the retrace's pace while the program is busy between its
+// polls; never waits unless the program does nothing but poll.
 bool key_waiting()
 {
-    Screen& shown = the_screen();
+    the_screen();
     if (!machine.key_waiting()) {
-        shown.present(machine);
-        shown.wait_for_input(machine);
-        shown.present(machine);
+        ++idle_polls;
+        const bool idle = idle_polls > idle_polls_before_waiting;
+        if (idle || clock::now() - last_present >= retrace_period)
+            present();
+        take_input(idle ? idle_wait_ms : 0);
+        if (idle)
+            present();
     }
     return machine.key_waiting();
 }
 
 uint8_t read_key()
 {
-    while (!key_waiting()) {
+    the_screen();
+    while (!machine.key_waiting()) {
+        present();
+        take_input(key_wait_ms);
     }
     return machine.read_key();
-}
-
-void fill_display(uint8_t index)
-{
-    for (uint16_t offset = 0; offset < vga_hardware::display_bytes; ++offset)
-        machine.store(offset, index);
-}
-
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
-void draw_pixels(const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
-{
-    const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
-    for (uint16_t i = 0; i < count; ++i)
-        if (pixels[i] != key)
-            machine.store(static_cast<uint16_t>(to + i), pixels[i]);
 }
 
 // The screen is shown at each retrace, 70 times a second in mode 13h, as a VGA scans it
 // out: a program that draws a frame and waits for the retrace sees it whole.
 void wait_retrace()
 {
-    using clock = std::chrono::steady_clock;
-    constexpr auto frame = std::chrono::nanoseconds(1'000'000'000 / 70);
+    busy();
     const auto since_start = clock::now().time_since_epoch();
-    std::this_thread::sleep_for(frame - since_start % frame);
-    the_screen().present(machine);
+    std::this_thread::sleep_for(retrace_period - since_start % retrace_period);
+    present();
+    take_input(0);
+}
+
+uint32_t milliseconds()
+{
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - opened).count());
+}
+
+bool key_held(uint8_t scan_code)
+{
+    take_input(0);
+    return machine.key_held(scan_code);
+}
+
+bool quit_requested()
+{
+    if (!quit_watched) {
+        quit_watched = true;
+        the_screen().report_ending_signals();
+    }
+    take_input(0);
+    return quit_asked;
+}
+
+// Nothing taken over here: the keys held are let go, as the keyboard is given back.
+void release()
+{
+    machine.release_all_keys();
 }
 
 // The BIOS counts 1193182 / 65536 ticks a second (about 18.2) from midnight.

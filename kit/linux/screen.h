@@ -14,9 +14,16 @@ public:
     // Shows the machine's screen when it changed or needs drawing again.
     virtual void present(emulated_pc::Machine& machine) = 0;
 
-    // Waits briefly for input and hands keys to the machine's console input. Ends the
-    // program on a break (Ctrl+C) or when the user closes the screen.
-    virtual void wait_for_input(emulated_pc::Machine& machine) = 0;
+    // Hands what the user did since the last call to the machine, waiting up to `wait_ms`
+    // for something when nothing has come: keys typed to its console input, keys pressed
+    // and released to its keyboard. True when the user asked the program to end: a break
+    // (Ctrl+C, Ctrl+Break), the screen closed or gone, or, once report_ending_signals was
+    // called, SIGINT, SIGTERM or SIGHUP.
+    virtual bool take_input(emulated_pc::Machine& machine, int wait_ms) = 0;
+
+    // From now on SIGINT, SIGTERM and SIGHUP are requests that take_input reports, not the
+    // program's end.
+    virtual void report_ending_signals() = 0;
 };
 
 // Nothing, with the reason in `why_not`, when the screen cannot be had here.

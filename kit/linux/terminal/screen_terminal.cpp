@@ -2,6 +2,12 @@
 // drawn with half-block characters in 24-bit colour (or the nearest of xterm's 256), on the
 // terminal's alternate screen, and the keyboard read in raw mode.
 //
+// A terminal sends keys as they are typed and repeated, never their release, and repeats
+// only the last key held: a key counts as held for held_after_press after it is typed and
+// held_after_repeat after each repeat, and until another key comes. A key held down thus
+// stays held through the terminal's delay before its first repeat (under 700 ms on the
+// usual settings), and a tap holds it for that long.
+//
 // The terminal is put back as it was on every way out: a key, Ctrl+C, or any signal whose
 // default action ends the program, a crash included. The signal handlers do only what is
 // safe there, then let the signal take its default course. It is put back too while the
@@ -9,6 +15,7 @@
 // again, the whole frame redrawn, when the program goes on (SIGCONT). Ctrl+Z stops nothing:
 // in raw mode it is a key, which DOS programs read as byte 1Ah. A terminal that cannot place
 // the cursor (TERM unset, empty or "dumb") is refused before anything is changed.
+#include "dos_keys.h"
 #include "ending_signals.h"
 #include "screen.h"
 #include "terminal_keys.h"
@@ -20,7 +27,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +41,11 @@ namespace {
 
 // How long one status test waits for keys, and how long an Escape waits for the rest of a
 // sequence before it counts as the Escape key.
-constexpr int key_wait_ms = 20;
 constexpr int escape_wait_ms = 50;
+
+using clock = std::chrono::steady_clock;
+constexpr auto held_after_press = std::chrono::milliseconds(700);
+constexpr auto held_after_repeat = std::chrono::milliseconds(100);
 
 constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -48,6 +60,8 @@ volatile std::sig_atomic_t terminal_changed = 0;  // raw mode and the alternate 
 volatile std::sig_atomic_t screen_open = 0;       // until the screen ends: a SIGCONT sets it up again
 volatile std::sig_atomic_t continued = 0;         // a SIGCONT came since the last SIGTSTP
 volatile std::sig_atomic_t redraw_all = 0;        // resized, or shown again after a stop
+volatile std::sig_atomic_t report_ending = 0;     // SIGINT, SIGTERM and SIGHUP are requests
+volatile std::sig_atomic_t ending_requested = 0;  // one of them came
 
 using pixhdr::ending_signals;
 // Signals the parent told us to ignore (nohup) stay ignored.
@@ -85,8 +99,17 @@ void restore_terminal()
     ::tcsetattr(input_fd, TCSAFLUSH, &saved_mode);
 }
 
+bool is_request(int signal)
+{
+    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+}
+
 void on_ending_signal(int signal)
 {
+    if (report_ending != 0 && is_request(signal)) {
+        ending_requested = 1;
+        return;
+    }
     restore_terminal();
     static_cast<void>(std::signal(signal, SIG_DFL));
     static_cast<void>(std::raise(signal));
@@ -226,10 +249,11 @@ public:
         drawn_ = true;
     }
 
-    void wait_for_input(emulated_pc::Machine& machine) override
+    bool take_input(emulated_pc::Machine& machine, int wait_ms) override
     {
-        if (!input_ready(key_wait_ms))
-            return;
+        release_keys_due(machine);
+        if (!input_ready(wait_ms))
+            return ending_requested != 0 || gone_;
         terminal_keys::Keys keys = read_keys();
         while (parser_.waiting_for_more()) {
             if (!input_ready(escape_wait_ms)) {
@@ -241,10 +265,12 @@ public:
             keys.dos_bytes.insert(keys.dos_bytes.end(), more.dos_bytes.begin(), more.dos_bytes.end());
             keys.break_pressed = keys.break_pressed || more.break_pressed;
         }
-        if (keys.break_pressed)
-            std::exit(EXIT_SUCCESS);  // as DOS's Ctrl+C break ends a program
         machine.queue_key_bytes(keys.dos_bytes);
+        hold_keys(machine, keys.dos_bytes);
+        return keys.break_pressed || ending_requested != 0 || gone_;  // Ctrl+C, as DOS's break
     }
+
+    void report_ending_signals() override { report_ending = 1; }
 
 private:
     terminal_keys::Keys read_keys()
@@ -252,15 +278,42 @@ private:
         std::uint8_t bytes[64];
         const ssize_t count = ::read(input_fd, bytes, sizeof bytes);
         if (count == 0)
-            std::exit(EXIT_SUCCESS);  // the terminal is gone: no key can come any more
-        if (count < 0)
+            gone_ = true;  // the terminal is gone: no key can come any more
+        if (count <= 0)
             return {};
         return parser_.feed({bytes, static_cast<std::size_t>(count)});
     }
 
+    // The keys of the console bytes just typed: an extended key's scan code follows its 0.
+    void hold_keys(emulated_pc::Machine& machine, const std::vector<std::uint8_t>& bytes)
+    {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::uint8_t scan_code =
+                bytes[i] == 0 && i + 1 < bytes.size() ? bytes[++i] : dos_keys::scan_code_of_character(bytes[i]);
+            if (scan_code == 0 || scan_code >= release_at_.size())
+                continue;
+            const bool repeat = machine.key_held(scan_code);
+            for (std::size_t other = 0; other < release_at_.size(); ++other)  // the terminal repeats one key
+                if (other != scan_code)
+                    machine.set_key_held(static_cast<std::uint8_t>(other), false);
+            machine.set_key_held(scan_code, true);
+            release_at_[scan_code] = clock::now() + (repeat ? held_after_repeat : held_after_press);
+        }
+    }
+
+    void release_keys_due(emulated_pc::Machine& machine) const
+    {
+        const auto now = clock::now();
+        for (std::size_t key = 0; key < release_at_.size(); ++key)
+            if (machine.key_held(static_cast<std::uint8_t>(key)) && now >= release_at_[key])
+                machine.set_key_held(static_cast<std::uint8_t>(key), false);
+    }
+
     terminal_picture::Frame frame_;
     terminal_keys::Parser parser_;
+    std::array<clock::time_point, 128> release_at_{};
     bool drawn_ = false;
+    bool gone_ = false;
 };
 
 }  // namespace

@@ -6,7 +6,8 @@
 // renderer stretches it over a 320 x 240 logical screen, as a VGA monitor shows mode 13h at
 // 4:3 with each pixel 1.2 times as tall as wide, scaled by a whole number with nearest-
 // neighbour sampling so that the pixels stay sharp, and letterboxed when the window's shape
-// differs. Keys become the bytes the DOS console input would deliver.
+// differs. Keys become the bytes the DOS console input would deliver, and their presses and
+// releases the held keys of the keyboard, by set-1 scan code.
 //
 // On X11 a lost connection ends the program at once with one line, and a window that
 // another client destroyed (there is no window manager to ask it to close) closes the
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +35,6 @@ namespace {
 
 constexpr int logical_width = 320;
 constexpr int logical_height = 240;
-
-// How long one status test may wait for window events: short enough that a key is seen at
-// once, long enough that waiting costs next to no processor time.
-constexpr Uint32 event_wait_ms = 20;
 
 // SDL falls back to drivers that show nothing when there is no display; a viewer there
 // would wait for a key that nobody can press. They serve only when asked for by name.
@@ -146,6 +144,34 @@ dos_keys::Bytes dos_bytes(const SDL_Keysym& keysym)
     return dos_keys::for_character(static_cast<char>(keysym.sym), modifiers);
 }
 
+// The set-1 scan code of a key of the keyboard, or 0 for one the kit does not name. The
+// keypad's arrows are the grey ones, and either Ctrl or Alt the one Ctrl or Alt.
+std::uint8_t set1_scan_code(SDL_Scancode key)
+{
+    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
+        return dos_keys::scan_code_of_character(static_cast<std::uint8_t>('a' + (key - SDL_SCANCODE_A)));
+    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)  // 1 to 9, then 0: 02h to 0Bh
+        return static_cast<std::uint8_t>(0x02 + (key - SDL_SCANCODE_1));
+    if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
+        return static_cast<std::uint8_t>(0x3B + (key - SDL_SCANCODE_F1));
+    switch (key) {
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return 0x1D;
+    case SDL_SCANCODE_LSHIFT: return 0x2A;
+    case SDL_SCANCODE_RSHIFT: return 0x36;
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return 0x38;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_UP: case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_LEFT: case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_DOWN: case SDL_SCANCODE_KP_2: return 0x50;
+    default: return 0;
+    }
+}
+
 // Ctrl+C and Ctrl+Break end a DOS program at once.
 bool is_break(const SDL_Keysym& keysym)
 {
@@ -194,19 +220,24 @@ public:
         }
     }
 
-    void wait_for_input(emulated_pc::Machine& machine) override
+    bool take_input(emulated_pc::Machine& machine, int wait_ms) override
     {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, event_wait_ms) == 0)
-            return;
-        handle(event, machine);
-        while (SDL_PollEvent(&event) != 0)
-            handle(event, machine);
+        bool ending = false;
+        if (wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) != 0 : SDL_PollEvent(&event) != 0) {
+            ending = handle(event, machine);
+            while (SDL_PollEvent(&event) != 0)
+                ending = handle(event, machine) || ending;
+        }
         // As if the user had closed it; SDL's teardown would only ask the server about the
         // window again, and by then its default error handler is back.
         if (x11_errors::window_destroyed())
             std::_Exit(EXIT_SUCCESS);
+        return ending;
     }
+
+    // SDL turns SIGINT and SIGTERM into SDL_QUIT already.
+    void report_ending_signals() override {}
 
 private:
     void update_texture(const emulated_pc::Machine& machine)
@@ -230,13 +261,17 @@ private:
         SDL_UnlockTexture(texture_);
     }
 
-    void handle(const SDL_Event& event, emulated_pc::Machine& machine)
+    // True for a request to end.
+    bool handle(const SDL_Event& event, emulated_pc::Machine& machine)
     {
         switch (event.type) {
         case SDL_QUIT:  // the window closed, or SIGINT / SIGTERM
-            std::exit(EXIT_SUCCESS);
+            return true;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:  // its key releases go elsewhere
+                machine.release_all_keys();
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESIZED:
@@ -248,13 +283,18 @@ private:
             }
             break;
         case SDL_KEYDOWN:
+            machine.set_key_held(set1_scan_code(event.key.keysym.scancode), true);
             if (is_break(event.key.keysym))
-                std::exit(EXIT_SUCCESS);
+                return true;
             machine.queue_key_bytes(dos_bytes(event.key.keysym).view());
+            break;
+        case SDL_KEYUP:
+            machine.set_key_held(set1_scan_code(event.key.keysym.scancode), false);
             break;
         default:
             break;
         }
+        return false;
     }
 
     SDL_Window* window_;

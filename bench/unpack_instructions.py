@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""The instructions the kit's unpacker runs as 16-bit code, beside copying the same pixels.
+
+The unpacker (kit/unpack/unpack.h) is built as the DOS kit builds it (the flags of
+kit/dos/flags.cmake, the kit's memcpy) with bench/unpack_cpu.cpp into a flat image, which
+runs on an emulated 386 in real mode (Unicorn) that counts every instruction, each repeat of
+a rep movsb among them, as DOSBox's cycles count them. For each picture (the top 100 rows
+of pictures made as bench/pack_bench.py makes them, packed whole as a PACK picture is) it
+gives the instructions of unpacking it into a work area and of copying its rows a row at a
+time, four bytes a move, which is how the kit draws unpacked rows into display memory; a packed
+picture drawn through a work area takes both, so (unpack + copy) / copy is what drawing it
+packed costs against drawing it unpacked.
+
+Runs with Debian's Python (python3-unicorn, python3-numpy, python3-skimage), ImageMagick,
+kobodeluxe-data, g++ (with liblz4-dev) and binutils:
+
+    bench/unpack_instructions.py --pixraw build/release/importer/pixraw
+"""
+import argparse
+import os
+import re
+import struct
+import subprocess
+import tempfile
+
+from unicorn import UC_ARCH_X86, UC_HOOK_CODE, UC_MODE_16, Uc
+from unicorn.x86_const import UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_ESP, UC_X86_REG_SS
+
+import pack_bench
+from pixraw_bench import DATA, KOBO, make_picture, run
+
+ROOT = pack_bench.ROOT
+ROWS = 100  # the harness holds the packed bytes and the work area in one 64 KiB segment
+SEGMENT = 0x1000
+
+# name, how it is made (pixraw_bench's recipes), pixraw's options
+PICTURES = [
+    ("sprite sheet (Kobo Deluxe's blasts), 32 colours, flat",
+     ("sheet", [KOBO + "/" + name + ".png" for name in ("explo3e", "ring", "bolt", "bomb", "bullet5b", "shinyrock")],
+      "+0+0", 3, 1), ["--colors", "32", "--no-dither"]),
+    ("sprite sheet (its ships), see-through", ("sheet", [KOBO + "/" + name + ".png" for name in
+                                                      ("fighter", "missile", "bmr-green", "player")], "+0+0", 2, 1),
+     ["--transparent"]),
+    ("photo (coffee), 256 colours, dithered", ("scale", DATA + "/coffee.png"), []),
+    ("photo (coffee), 16 colours, dithered", ("scale", DATA + "/coffee.png"), ["--colors", "16"]),
+    ("gradient, 256 colours, dithered", ("draw", ["-define", "gradient:angle=135", "gradient:#1a2a6c-#fdbb2d"]), []),
+]
+
+
+def dos_flags():
+    """PIXHDR_DOS_FLAGS and PIXHDR_DOS_CXX_FLAGS, as kit/dos/flags.cmake sets them."""
+    text = open(os.path.join(ROOT, "kit/dos/flags.cmake")).read()
+    flags = []
+    for name in ("PIXHDR_DOS_FLAGS", "PIXHDR_DOS_CXX_FLAGS"):
+        body = re.search(r"set\(%s\s(.*?)\)" % name, text, re.S).group(1)
+        flags += re.sub(r"#.*", "", body).split()
+    return flags
+
+
+def build_image(folder):
+    compiler = ["g++"] + dos_flags() + ["-nostdinc", "-isystem", ROOT + "/kit/dos/libc", "-isystem",
+                                        subprocess.check_output(["g++", "-print-file-name=include"]).decode().strip()]
+    objects = []
+    for source in ("bench/unpack_cpu.cpp", "kit/dos/libc/memory.cpp"):
+        objects.append(os.path.join(folder, os.path.basename(source) + ".o"))
+        run(compiler + ["-I" + ROOT + "/kit/unpack", "-I" + ROOT + "/common", "-c", os.path.join(ROOT, source),
+                        "-o", objects[-1]])
+    elf = os.path.join(folder, "unpack_cpu.elf")
+    run(["ld", "-m", "elf_i386", "-N", "-Ttext=0x100", "-e", "unpack_entry", "--no-warn-rwx-segments", "-o", elf]
+        + objects)
+    image = os.path.join(folder, "unpack_cpu.bin")
+    run(["objcopy", "-O", "binary", elf, image])
+    symbols = {}
+    for line in subprocess.check_output(["nm", elf]).decode().splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            symbols[parts[2]] = int(parts[0], 16)
+    return open(image, "rb").read(), symbols
+
+
+def instructions(image, symbols, entry, packed, width, height):
+    """The instructions from `entry` to its hlt, and the work area and result it leaves."""
+    cpu = Uc(UC_ARCH_X86, UC_MODE_16)
+    base = SEGMENT * 16
+    cpu.mem_map(0, 0x100000)
+    cpu.mem_write(base + 0x100, image)
+    cpu.mem_write(base + symbols["packed"], packed)
+    for name, value in (("packed_size", len(packed)), ("width", width), ("height", height)):
+        cpu.mem_write(base + symbols[name], struct.pack("<I", value))
+    for register in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
+        cpu.reg_write(register, SEGMENT)
+    cpu.reg_write(UC_X86_REG_ESP, 0xFFFC)
+    count = [0]
+
+    def counted(*_):
+        count[0] += 1
+
+    cpu.hook_add(UC_HOOK_CODE, counted)
+    start = base + symbols[entry]
+    cpu.emu_start(start, start + 6)  # the calll (6 bytes in 16-bit code), then the hlt
+    result = struct.unpack("<i", cpu.mem_read(base + symbols["result"], 4))[0]
+    return count[0] - 1, result, bytes(cpu.mem_read(base + symbols["work"], width * height))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--pixraw", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="unpack-instructions-") as folder:
+        image, symbols = build_image(folder)
+        program = pack_bench.build_pack_sizes(folder)
+        print("Instructions on the emulated 386, the top %d rows of each picture:\n" % ROWS)
+        print("| picture | size | packed | unpack | copy | unpack / copy | (unpack + copy) / copy |")
+        print("|---|---|---|---|---|---|---|")
+        for i, (name, recipe, options) in enumerate(PICTURES):
+            stem = os.path.join(folder, "picture%d" % i)
+            make_picture(recipe, stem + ".png", 320, 200)
+            run([args.pixraw] + options + [stem + ".png", stem + ".raw"])
+            width, _ = pack_bench.pixels_of(stem + ".raw", stem + ".pixels")
+            run([program, stem + ".pixels", str(width), str(ROWS), "--write", stem + ".packed"])
+            packed = open(stem + ".packed", "rb").read()
+            unpacking, result, work = instructions(image, symbols, "unpack_entry", packed, width, ROWS)
+            if result != 1 or work != open(stem + ".pixels", "rb").read()[:width * ROWS]:
+                raise SystemExit("%s: the 16-bit unpacker did not give the pixels back" % name)
+            copying, _, _ = instructions(image, symbols, "copy_entry", packed, width, ROWS)
+            print("| %s | %d x %d | %d | %d | %d | %.2f | %.2f |" % (
+                name, width, ROWS, len(packed), unpacking, copying, unpacking / copying,
+                (unpacking + copying) / copying))
+
+
+if __name__ == "__main__":
+    main()
