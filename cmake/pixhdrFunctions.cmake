@@ -275,9 +275,9 @@ function(_pixhdr_pixraw_options call result palette_result prefix)
   set(palette_file "")
   if(DEFINED ${prefix}_COLORS)
     set(colors "${${prefix}_COLORS}")
-    if(NOT colors MATCHES "^0*([1-9][0-9]?[0-9]?)$" OR CMAKE_MATCH_1 GREATER 256)
+    if(NOT colors MATCHES "^0*([1-9][0-9]?[0-9]?)$" OR CMAKE_MATCH_1 GREATER "${_pixhdr_most_colors}")
       _pixhdr_shown("${colors}" colors)
-      message(FATAL_ERROR "${call}: COLORS ${colors} is not a whole number from 1 to 256: give the "
+      message(FATAL_ERROR "${call}: COLORS ${colors} is not a whole number from 1 to ${_pixhdr_most_colors}: give the "
                           "most colours the palette may have")
     endif()
     list(APPEND options --colors ${colors})
@@ -371,12 +371,13 @@ function(_pixhdr_frames call prefix result)
     return()
   endif()
   set(frames "${${prefix}_FRAMES}")
-  # A side of a picture is at most 32767 pixels (HSI Raw's 16-bit signed words).
+  # A side of a picture is at most _pixhdr_largest_side pixels (five digits).
   set(side "0*([1-9][0-9]?[0-9]?[0-9]?[0-9]?)")
-  if(NOT frames MATCHES "^${side}x${side}$" OR CMAKE_MATCH_1 GREATER 32767 OR CMAKE_MATCH_2 GREATER 32767)
+  if(NOT frames MATCHES "^${side}x${side}$" OR CMAKE_MATCH_1 GREATER "${_pixhdr_largest_side}" OR
+     CMAKE_MATCH_2 GREATER "${_pixhdr_largest_side}")
     _pixhdr_shown("${frames}" frames)
     message(FATAL_ERROR "${call}: FRAMES ${frames} is not a frame's size <width>x<height>, each a "
-                        "whole number from 1 to 32767: for example 16x24")
+                        "whole number from 1 to ${_pixhdr_largest_side}: for example 16x24")
   endif()
   set(width "${CMAKE_MATCH_1}")
   set(height "${CMAKE_MATCH_2}")

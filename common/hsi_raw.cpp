@@ -44,6 +44,11 @@ std::array<std::uint8_t, raw_header_size> raw_header_bytes(const RawHeader& head
     return bytes;
 }
 
+bool starts_with_raw_magic(std::span<const std::uint8_t> first)
+{
+    return first.size() >= raw_magic.size() && std::equal(raw_magic.begin(), raw_magic.end(), first.begin());
+}
+
 bool has_raw_magic(const RawHeader& header)
 {
     return header.magic == raw_magic;

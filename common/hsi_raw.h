@@ -55,6 +55,10 @@ std::array<std::uint8_t, raw_header_size> raw_header_bytes(const RawHeader& head
 // Case-sensitive comparison with "mhwanh".
 bool has_raw_magic(const RawHeader& header);
 
+// Whether a file's first bytes (as many as were read) begin with the magic: how an HSI Raw
+// picture is told from the other formats.
+bool starts_with_raw_magic(std::span<const std::uint8_t> first);
+
 // Width, height and colors must each be at least 1, and colors at most raw_most_colors.
 bool has_usable_dimensions(const RawHeader& header);
 

@@ -7,6 +7,7 @@
 #include "files.h"
 #include "header_writer.h"
 #include "output_file.h"
+#include "pixhdr_messages.h"
 #include "refusal.h"
 #include "usage_banner.h"
 
@@ -35,7 +36,7 @@ std::unique_ptr<pixhdr::OutputFile> output;
 [[noreturn]] void fail(ExitStatus status, const char* message)
 {
     output.reset();  // a partly written output must not look like a finished header
-    static_cast<void>(std::fputs(message, stderr));
+    static_cast<void>(std::fprintf(stderr, "%s\n", message));
     print_usage_and_exit(status);
 }
 
@@ -67,18 +68,18 @@ int main(int argc, char** argv)
 
     const pixhdr::InputFile opened = open_input(input_path);
     if (!opened)
-        fail(ExitStatus::cannot_open, "Cannot open input file.\n");
+        fail(ExitStatus::cannot_open, pixhdr::messages::cannot_open_input);
     std::FILE* input = opened.get();
 
     const auto head = pixhdr::read_picture_head(input, pixhdr::regular_file_size(input_path));
     if (!head)
-        fail(ExitStatus::cannot_convert, "Invalid HSI-RAW file.\n");
+        fail(ExitStatus::cannot_convert, pixhdr::messages::invalid_hsi_raw);
 
     if (output_path == nullptr || pixhdr::is_same_file(output_path, input_path))
-        fail(ExitStatus::cannot_write, "Cannot open output file.\n");
+        fail(ExitStatus::cannot_write, pixhdr::messages::cannot_open_output);
     output = pixhdr::OutputFile::open(output_path);
     if (!output)
-        fail(ExitStatus::cannot_write, "Cannot open output file.\n");
+        fail(ExitStatus::cannot_write, pixhdr::messages::cannot_open_output);
 
     pixhdr::HeaderWriter writer(output->stream());
     writer.write_preamble(head->header, head->palette);
@@ -88,13 +89,13 @@ int main(int argc, char** argv)
     switch (pixhdr::convert_rows(input, head->header, writer)) {
     // A read that fails has no message of its own: the input cannot be converted all the same.
     case pixhdr::RowsResult::input_ended:
-    case pixhdr::RowsResult::read_failed: fail(ExitStatus::cannot_convert, "Invalid HSI-RAW file.\n");
-    case pixhdr::RowsResult::write_failed: fail(ExitStatus::cannot_write, "Cannot write output file.\n");
+    case pixhdr::RowsResult::read_failed: fail(ExitStatus::cannot_convert, pixhdr::messages::invalid_hsi_raw);
+    case pixhdr::RowsResult::write_failed: fail(ExitStatus::cannot_write, pixhdr::messages::cannot_write_output);
     case pixhdr::RowsResult::written: break;
     }
 
     if (!writer.finish() || !output->commit())
-        fail(ExitStatus::cannot_write, "Cannot write output file.\n");
+        fail(ExitStatus::cannot_write, pixhdr::messages::cannot_write_output);
     output.reset();
     return static_cast<int>(ExitStatus::done);
 }

@@ -15,6 +15,7 @@
 #include "header_writer.h"
 #include "hsi_raw.h"
 #include "output_file.h"
+#include "pixhdr_messages.h"
 #include "picture_input.h"
 #include "picture_source.h"
 
@@ -39,9 +40,9 @@ constexpr const char* usage =
     "                     [frames <width> <height> <count>] [runs] [-- <pixraw option>...]\n";
 
 // Outputs that cannot be opened or written, in pixhdr's words.
-constexpr const char* cannot_open_output = "Cannot open output file.";
-constexpr const char* cannot_write_output = "Cannot write output file.";
-constexpr const char* not_whole = "it is not a whole HSI Raw picture";
+using pixhdr::messages::cannot_open_output;
+using pixhdr::messages::cannot_write_output;
+using pixhdr::not_whole_hsi_raw;
 
 int say(const std::string& line)
 {
@@ -88,7 +89,7 @@ int write_header(const std::string& picture, const std::string& header, const st
     std::vector<std::uint8_t> row(static_cast<std::size_t>(head.width));
     for (int y = 0; y < head.height; ++y) {
         if (!opened->rows->next(row))
-            return cannot_make(header, picture, not_whole);
+            return cannot_make(header, picture, not_whole_hsi_raw);
         writer.write_row(row, y + 1 == head.height);
         if (writer.failed())
             return cannot_make(header, picture, cannot_write_output);
@@ -140,7 +141,7 @@ int write_sources(const std::string& picture, const std::string& source, const p
     bool rows_ended = false;
     pixhdr::PictureRows* rows = request.kind == pixhdr::SourceKind::palette ? nullptr : opened->rows.get();
     if (!pixhdr::write_data_source(data->stream(), request, opened->picture, rows, frames, rows_ended))
-        return cannot_make(source, picture, rows_ended ? not_whole : cannot_write_output);
+        return cannot_make(source, picture, rows_ended ? not_whole_hsi_raw : cannot_write_output);
     if (!data->finish())
         return cannot_make(source, picture, cannot_write_output);
 

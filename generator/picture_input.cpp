@@ -4,6 +4,7 @@
 #include "files.h"
 #include "hsi_raw_reader.h"
 #include "other_pictures.h"
+#include "screen_note.h"
 #include "vga_hardware.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace pixhdr {
 namespace {
 
 constexpr const char* cannot_be_read = "it cannot be read";
-constexpr const char* not_whole = "it is not a whole HSI Raw picture";
 
 class RawRows final : public PictureRows {
 public:
@@ -62,7 +62,7 @@ bool looks_hsi_raw(const std::string& path)
     const std::size_t got = std::fread(start.data(), 1, start.size(), opened->get());
     if (std::ferror(opened->get()) != 0 || got == 0)
         return true;
-    return got == start.size() && start == raw_magic;
+    return starts_with_raw_magic(std::span(start).first(got));
 }
 
 Refusable<OpenedPicture> open_hsi_raw(const std::string& path)
@@ -73,7 +73,7 @@ Refusable<OpenedPicture> open_hsi_raw(const std::string& path)
     std::FILE* in = opened->get();
     std::optional<PictureHead> head = read_picture_head(in, regular_file_size(path.c_str()));
     if (!head)
-        return refused(not_whole);
+        return refused(not_whole_hsi_raw);
     OpenedPicture picture;
     picture.picture = {head->header, std::move(head->palette)};
     picture.hsi_raw = true;
@@ -103,11 +103,12 @@ Refusable<OpenedPicture> open_picture(const std::string& path, const std::vector
 std::optional<std::string> larger_than_screen_note(const std::string& path, const OpenedPicture& opened)
 {
     const RawHeader& header = opened.picture.header;
-    if (header.width <= vga_hardware::screen_width && header.height <= vga_hardware::screen_height)
+    const auto note = pixhdr::larger_than_screen_note(
+        header.width, header.height,
+        std::string("FIT 320x200 scales it to fit") + (opened.hsi_raw ? " (FIT takes a PNG, not an HSI Raw picture)" : ""));
+    if (!note)
         return std::nullopt;
-    return path + " is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-           " pixels, larger than the 320 x 200 screen, which shows its middle: FIT 320x200 scales it to fit" +
-           (opened.hsi_raw ? " (FIT takes a PNG, not an HSI Raw picture)" : "");
+    return path + " " + *note;
 }
 
 }  // namespace pixhdr

@@ -13,6 +13,9 @@
 
 namespace pixhdr {
 
+// Why an HSI Raw picture is refused whose header, palette or pixels are not all there.
+inline constexpr const char* not_whole_hsi_raw = "it is not a whole HSI Raw picture";
+
 struct OpenedPicture {
     SourcePicture picture;
     bool hsi_raw = false;

@@ -290,26 +290,65 @@ bool write_picture(Text& text, const SourceRequest& request, const SourcePicture
     return true;
 }
 
-// A sheet's frames, a strip of rows (a frame's height) at a time. In a DOS program a frame
-// that is not whole paragraphs is followed by zeros up to the next one: in C a struct of
-// the frame's rows and the padding, in C++ a flat array of the padded size.
-bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& picture, PictureRows& rows,
-                 int frames, bool& rows_ended)
+// What gcc and clang are given for a sheet in C: the frames as one array of bytes, a literal a
+// frame that the compiler joins into one, under the declared type by an alias, and the
+// table of frame pictures as data for the assembler, one loop of it. An initialiser a row
+// or an entry costs a compiler time and memory by the hundred thousand; one literal costs
+// little more than its bytes. The array itself is local: a DOS program's link tells its
+// pictures by their global names, and this one's is <name>_PICDATA. The layout of the
+// table's entries (three ints, then two pointers on their alignment) is checked by the
+// compiler. A DOS program's frames padded to paragraphs take the other form.
+std::string fast_sheet_condition(bool padded)
+{
+    return std::string("#if defined(__GNUC__) && defined(__ELF__) && __SIZEOF_INT__ == 4 && ") +
+           "(__SIZEOF_POINTER__ == 4 || __SIZEOF_POINTER__ == 8)" + (padded ? " && !defined(PIXHDR_DOS)" : "") + "\n";
+}
+
+void put_fast_sheet(Text& text, const SourceRequest& request, const SourcePicture& picture,
+                    std::span<const std::uint8_t> pixels, int frames)
+{
+    const std::string& name = request.name;
+    const std::string upper = upper_case(name);
+    const std::string bytes = name + "_pixhdr_bytes";
+    const auto size = static_cast<std::size_t>(request.frames->width) * static_cast<std::size_t>(request.frames->height);
+    text << "#pragma GCC diagnostic ignored \"-Woverlength-strings\"  /* gcc and clang take it */\n";
+    text << "static PIXHDR_PIXELS const unsigned char " << bytes << "[" << static_cast<long long>(frames) * static_cast<long long>(size)
+         << "] __attribute__((used)) =\n";
+    for (int frame = 0; frame < frames; ++frame) {
+        put_literal(text, pixels.subspan(static_cast<std::size_t>(frame) * size, size));
+        text << "\n";
+        text.maybe_drain();
+    }
+    text << ";\nextern PIXHDR_PIXELS const unsigned char " << name << "_PICDATA[" << upper << "_FRAMES][" << upper
+         << "_HEIGHT][" << upper << "_WIDTH] __attribute__((alias(\"" << bytes << "\")));\n";
+    const std::string counter = name + "_pixhdr_frame";
+    for (const int pointer : {8, 4}) {
+        text << (pointer == 8 ? "#if __SIZEOF_POINTER__ == 8\n" : "#else\n");
+        text << "typedef char " << name << "_pixhdr_entry[sizeof(struct pixhdr_picture) == " << (pointer == 8 ? 40 : 24)
+             << " ? 1 : -1];  /* the layout of the table's entries below */\n";
+        text << "__asm__(\".pushsection .data.rel.ro, \\\"aw\\\"\\n.balign " << pointer << "\\n.globl " << name
+             << "_picture\\n.type " << name << "_picture, \\\"object\\\"\\n" << name << "_picture:\\n.set " << counter
+             << ", 0\\n.rept " << frames << "\\n.long " << request.frames->width << ", " << request.frames->height << ", "
+             << picture.header.colors << (pointer == 8 ? "\\n.balign 8" : "") << "\\n.dc.a " << palette_name(request)
+             << "\\n.dc.a " << name << "_PICDATA + " << counter << " * " << static_cast<long long>(size) << "\\n.dc.a 0\\n.set " << counter << ", " << counter
+             << " + 1\\n.endr\\n.size " << name << "_picture, . - " << name << "_picture\\n.popsection\\n\");\n";
+    }
+    text << "#endif\n";
+}
+
+// The sheet's frames for any compiler, a literal (or a list of numbers) a row. In a DOS
+// program a frame that is not whole paragraphs is followed by zeros up to the next one: in C
+// a struct of the frame's rows and the padding, in C++ a flat array of the padded size.
+void put_portable_sheet(Text& text, const SourceRequest& request, const SourcePicture& picture,
+                        std::span<const std::uint8_t> pixels, int frames, long long padded, const std::vector<Runs>& runs)
 {
     const std::string& name = request.name;
     const std::string upper = upper_case(name);
     const FrameCut& cut = *request.frames;
-    const auto sheet_width = static_cast<std::size_t>(picture.header.width);
     const auto width = static_cast<std::size_t>(cut.width);
     const auto height = static_cast<std::size_t>(cut.height);
     const long long size = static_cast<long long>(width * height);
-    const long long padded = (size + paragraph - 1) / paragraph * paragraph;
     const bool in_c = request.language == SourceLanguage::c;
-
-    text << "/* " << frames << " frames of " << cut.width << " x " << cut.height << " pixels, cut from the sheet's "
-         << picture.header.width << " x " << picture.header.height << "\n   left to right, top to bottom. In a DOS "
-         << "program each frame is padded with zeros to\n   " << padded
-         << " bytes, a whole number of paragraphs, so that every frame starts on one. */\n";
     const std::string linux_form = "PIXHDR_PIXELS const unsigned char " + name + "_PICDATA[" + upper + "_FRAMES][" +
                                    upper + "_HEIGHT][" + upper + "_WIDTH] = {\n";
     if (padded == size) {
@@ -325,44 +364,21 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
                  << "] = {\n";
         text << "#else\n" << linux_form << "#endif\n";
     }
-
-    const std::size_t across = sheet_width / width;
-    std::vector<std::uint8_t> strip(sheet_width * height);
-    std::vector<Runs> runs;
-    int written = 0;
-    int y = 0;
-    while (written < frames) {
-        for (std::size_t r = 0; r < height; ++r, ++y)
-            if (!rows.next(std::span(strip).subspan(r * sheet_width, sheet_width))) {
-                rows_ended = true;
-                return false;
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto frame_pixels = pixels.subspan(static_cast<std::size_t>(frame) * width * height, width * height);
+        text << (in_c ? "{" : "{\n");
+        for (std::size_t r = 0; r < height; ++r) {
+            const auto frame_row = frame_pixels.subspan(r * width, width);
+            if (in_c) {
+                put_literal(text, frame_row);
+                text << ",";
+            } else {
+                put_values(text, frame_row);
             }
-        for (std::size_t x = 0; x < across && written < frames; ++x, ++written) {
-            text << (in_c ? "{" : "{\n");
-            for (std::size_t r = 0; r < height; ++r) {
-                const auto frame_row = std::span(strip).subspan(r * sheet_width + x * width, width);
-                if (request.runs) {
-                    if (r == 0)
-                        runs.emplace_back();
-                    runs.back().add_row(frame_row);
-                }
-                if (in_c) {
-                    put_literal(text, frame_row);
-                    text << ",";
-                } else {
-                    put_values(text, frame_row);
-                }
-            }
-            text << "},\n";
-            text.maybe_drain();
         }
+        text << "},\n";
+        text.maybe_drain();
     }
-    // The rest of the sheet is read too: a picture that ends early is refused whole.
-    for (std::vector<std::uint8_t> row(sheet_width); y < picture.header.height; ++y)
-        if (!rows.next(row)) {
-            rows_ended = true;
-            return false;
-        }
     text << "};\n\n";
     const std::vector<long long> places = put_runs(text, name, runs);
 
@@ -379,6 +395,62 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
         text.maybe_drain();
     }
     text << "};\n";
+}
+
+// A sheet: its frames are read a strip of rows (a frame's height) at a time into one array,
+// frame after frame, then written in the source's forms.
+bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& picture, PictureRows& rows,
+                 int frames, bool& rows_ended)
+{
+    const FrameCut& cut = *request.frames;
+    const auto sheet_width = static_cast<std::size_t>(picture.header.width);
+    const auto width = static_cast<std::size_t>(cut.width);
+    const auto height = static_cast<std::size_t>(cut.height);
+    const long long size = static_cast<long long>(width * height);
+    const long long padded = (size + paragraph - 1) / paragraph * paragraph;
+
+    const std::size_t across = sheet_width / width;
+    std::vector<std::uint8_t> strip(sheet_width * height);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(frames) * width * height);
+    int kept = 0;
+    int y = 0;
+    while (kept < frames) {
+        for (std::size_t r = 0; r < height; ++r, ++y)
+            if (!rows.next(std::span(strip).subspan(r * sheet_width, sheet_width))) {
+                rows_ended = true;
+                return false;
+            }
+        for (std::size_t x = 0; x < across && kept < frames; ++x, ++kept)
+            for (std::size_t r = 0; r < height; ++r)
+                std::memcpy(pixels.data() + (static_cast<std::size_t>(kept) * height + r) * width,
+                            strip.data() + r * sheet_width + x * width, width);
+    }
+    // The rest of the sheet is read too: a picture that ends early is refused whole.
+    for (std::vector<std::uint8_t> row(sheet_width); y < picture.header.height; ++y)
+        if (!rows.next(row)) {
+            rows_ended = true;
+            return false;
+        }
+
+    text << "/* " << frames << " frames of " << cut.width << " x " << cut.height << " pixels, cut from the sheet's "
+         << picture.header.width << " x " << picture.header.height << "\n   left to right, top to bottom. In a DOS "
+         << "program each frame is padded with zeros to\n   " << padded
+         << " bytes, a whole number of paragraphs, so that every frame starts on one. */\n";
+    // Each frame's runs, where index 0 is see-through; their table is written a frame at a
+    // time, in the form any compiler takes.
+    std::vector<Runs> runs(request.runs ? static_cast<std::size_t>(frames) : 0);
+    for (std::size_t frame = 0; frame < runs.size(); ++frame)
+        for (std::size_t r = 0; r < height; ++r)
+            runs[frame].add_row(std::span(pixels).subspan((frame * height + r) * width, width));
+    if (request.language == SourceLanguage::cxx || request.runs) {
+        put_portable_sheet(text, request, picture, pixels, frames, padded, runs);
+        return true;
+    }
+    text << fast_sheet_condition(padded != size);
+    put_fast_sheet(text, request, picture, pixels, frames);
+    text << "#else\n/* Any other compiler: a literal a row of a frame. */\n";
+    put_portable_sheet(text, request, picture, pixels, frames, padded, runs);
+    text << "#endif\n";
     return true;
 }
 

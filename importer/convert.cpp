@@ -66,8 +66,7 @@ pixhdr::Refusable<Settings> settings_with(const CommandLine& options, std::vecto
 
 bool OpenedPicture::is_hsi_raw() const
 {
-    return first.size() >= pixhdr::raw_magic.size() &&
-           std::equal(pixhdr::raw_magic.begin(), pixhdr::raw_magic.end(), first.begin());
+    return pixhdr::starts_with_raw_magic(first);
 }
 
 pixhdr::Refusable<OpenedPicture> open_picture(const std::string& path)

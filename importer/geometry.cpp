@@ -1,6 +1,6 @@
 #include "geometry.h"
 
-#include "vga_hardware.h"
+#include "screen_note.h"
 
 #include <algorithm>
 #include <charconv>
@@ -136,10 +136,7 @@ pixhdr::Refusable<Plan> plan_scaling(Size picture, const Scaling& scaling)
 
 std::optional<std::string> larger_than_screen(Size picture, const std::string& advice)
 {
-    if (picture.width <= vga_hardware::screen_width && picture.height <= vga_hardware::screen_height)
-        return std::nullopt;
-    return "is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-           " pixels, larger than the 320 x 200 screen, which shows its middle: " + advice;
+    return pixhdr::larger_than_screen_note(picture.width, picture.height, advice);
 }
 
 }  // namespace pixraw

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -466,3 +467,50 @@ TEST(PictureSource, DeclarationsOfAPictureAndOfASheetInAGroup)
 }
 
 }  // namespace
+
+// A sheet's C source as compilers take it: gcc's and clang's form (one array, the table for
+// the assembler) and the form of any other compiler (a literal a row, the table in C) must
+// give the same frames and the same table, read by a program through the declarations.
+TEST(PictureSource, SheetInCLinksTheSameFramesInEveryForm)
+{
+    const std::string folder = testing::TempDir() + "pixhdr_sheet_forms";
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()), 0);
+    const int sheet_width = 12, sheet_height = 10, width = 3, height = 5;  // 15 bytes a frame: not whole paragraphs
+    const Bytes pixels = sheet_pixels(sheet_width, sheet_height);
+    const pixhdr::SourcePicture picture = picture_of(sheet_width, sheet_height, 256);
+    const pixhdr::SourceRequest request{"walk", SourceKind::picture, "", pixhdr::FrameCut{width, height, "7"},
+                                        SourceLanguage::c};
+    const std::string source = write(request, picture, pixels, 7).text;
+    const auto save = [&](const std::string& name, const std::string& text) {
+        std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), out), text.size());
+        ASSERT_EQ(std::fclose(out), 0);
+    };
+    save("walk.c", source);
+    save("walk.h", pixhdr::declarations_text(request, picture, 7));
+    std::string expected;
+    for (const Bytes& frame : expected_frames(pixels, sheet_width, width, height, 7))
+        for (const std::uint8_t byte : frame)
+            expected += std::to_string(byte) + ",";
+    save("main.c", "#include \"walk.h\"\n#include <stdio.h>\n#include <string.h>\n"
+                   "static const unsigned char expected[] = {" + expected + "};\n"
+                   "int main(void)\n{\n    int f;\n    if (memcmp(walk_PICDATA, expected, sizeof expected) != 0)\n"
+                   "        return 1;\n    for (f = 0; f < WALK_FRAMES; ++f) {\n"
+                   "        const struct pixhdr_picture* p = &walk_picture[f];\n"
+                   "        if (p->width != 3 || p->height != 5 || p->colors != 256 || p->palette != walk_PALDATA ||\n"
+                   "            p->pixel_place != walk_PICDATA[f])\n            return 2;\n    }\n"
+                   "    return sizeof walk_PICDATA == sizeof expected ? 0 : 3;\n}\n");
+    struct Form {
+        const char* what;
+        const char* flags;
+    };
+    // Without __ELF__ the compiler takes the other compilers' form.
+    for (const Form form : {Form{"gcc's and clang's form", ""}, Form{"any other compiler's form", "-U__ELF__"}}) {
+        SCOPED_TRACE(form.what);
+        const std::string build = "cd '" + folder + "' && " PIXHDR_TEST_C_COMPILER " -Wall -Wextra -Wpedantic -Werror " +
+                                  form.flags + " -I '" PIXHDR_KIT_INCLUDE "' -I . walk.c main.c -o sheet && ./sheet";
+        EXPECT_EQ(std::system(build.c_str()), 0) << build;
+    }
+    EXPECT_NE(source.find("__attribute__((alias(\"walk_pixhdr_bytes\")))"), std::string::npos);
+}
