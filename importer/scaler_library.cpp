@@ -2,8 +2,6 @@
 
 #include "shared_library.h"
 
-#include <mutex>
-
 namespace pixraw {
 
 namespace {
@@ -27,13 +25,7 @@ bool load(Scaler& functions, std::string& error)
 
 const Scaler* scaler(std::string& error)
 {
-    static Scaler functions{};
-    static bool loaded = false;
-    static std::string reason;
-    static std::once_flag once;
-    std::call_once(once, [] { loaded = load(functions, reason); });
-    error = reason;
-    return loaded ? &functions : nullptr;
+    return loaded_once<Scaler, load>(error);
 }
 
 }  // namespace pixraw

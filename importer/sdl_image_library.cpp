@@ -1,12 +1,11 @@
 #include "sdl_image_library.h"
 
 #include "format_support.h"
+#include "shared_library.h"
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <string_view>
 
 namespace pixraw {
@@ -25,39 +24,29 @@ bool load(SdlImage& library, std::string& /*error*/)
 
 #else
 
-template <typename Function>
-bool find(void* handle, const char* name, Function& function, std::string& error)
-{
-    // dlsym gives an object pointer; POSIX promises it converts to the function's.
-    function = reinterpret_cast<Function>(dlsym(handle, name));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-    if (function == nullptr)
-        error = std::string(name) + " is not in SDL2_image or SDL2";
-    return function != nullptr;
-}
-
 // The library SDL2_image's -dev package links, and through it SDL2; dlsym looks in both. It
 // stays loaded until the program ends.
 bool load(SdlImage& library, std::string& error)
 {
-    void* handle = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = dlerror();
-        error = reason != nullptr ? reason : "libSDL2_image-2.0.so.0 cannot be loaded";
+    void* handle = open_library("libSDL2_image-2.0.so.0", error);
+    if (handle == nullptr)
         return false;
-    }
-    return find(handle, "IMG_LoadBMP_RW", library.load_bmp, error) &&
-           find(handle, "IMG_LoadPCX_RW", library.load_pcx, error) &&
-           find(handle, "IMG_LoadTGA_RW", library.load_tga, error) &&
-           find(handle, "IMG_LoadJPG_RW", library.load_jpg, error) &&
-           find(handle, "IMG_LoadQOI_RW", library.load_qoi, error) &&
-           find(handle, "IMG_LoadLBM_RW", library.load_lbm, error) &&
-           find(handle, "SDL_RWFromConstMem", library.rw_from_const_mem, error) &&
-           find(handle, "SDL_RWclose", library.rw_close, error) &&
-           find(handle, "SDL_FreeSurface", library.free_surface, error) &&
-           find(handle, "SDL_CreateRGBSurfaceWithFormat", library.create_surface, error) &&
-           find(handle, "SDL_ConvertPixels", library.convert_pixels, error) &&
-           find(handle, "SDL_GetError", library.get_error, error) &&
-           find(handle, "SDL_ClearError", library.clear_error, error);
+    const auto find = [&](const char* name, auto& function) {
+        return find_function(handle, name, "SDL2_image or SDL2", function, error);
+    };
+    return find("IMG_LoadBMP_RW", library.load_bmp) &&
+           find("IMG_LoadPCX_RW", library.load_pcx) &&
+           find("IMG_LoadTGA_RW", library.load_tga) &&
+           find("IMG_LoadJPG_RW", library.load_jpg) &&
+           find("IMG_LoadQOI_RW", library.load_qoi) &&
+           find("IMG_LoadLBM_RW", library.load_lbm) &&
+           find("SDL_RWFromConstMem", library.rw_from_const_mem) &&
+           find("SDL_RWclose", library.rw_close) &&
+           find("SDL_FreeSurface", library.free_surface) &&
+           find("SDL_CreateRGBSurfaceWithFormat", library.create_surface) &&
+           find("SDL_ConvertPixels", library.convert_pixels) &&
+           find("SDL_GetError", library.get_error) &&
+           find("SDL_ClearError", library.clear_error);
 }
 
 #endif
@@ -87,13 +76,7 @@ std::string reason_for(std::string said)
 
 const SdlImage* sdl_image(std::string& error)
 {
-    static SdlImage library{};
-    static bool loaded = false;
-    static std::string reason;
-    static std::once_flag once;
-    std::call_once(once, [] { loaded = load(library, reason); });
-    error = reason;
-    return loaded ? &library : nullptr;
+    return loaded_once<SdlImage, load>(error);
 }
 
 SDL_Surface* load_from_memory(const SdlImage& sdl, SDL_Surface* (*load)(SDL_RWops*), std::span<const std::uint8_t> file,

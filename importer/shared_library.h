@@ -3,6 +3,7 @@
 // that needs none of it.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace pixraw {
@@ -23,6 +24,21 @@ bool find_function(void* handle, const char* name, const char* library, Function
     function = reinterpret_cast<Function>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
         find_symbol(handle, name, library, error));
     return function != nullptr;
+}
+
+// The functions that `load` fills from their library, loaded once for the whole program at
+// the first call, from any thread: the functions, or nullptr and the reason the one try
+// failed in `error`.
+template <typename Functions, bool (*load)(Functions&, std::string&)>
+const Functions* loaded_once(std::string& error)
+{
+    static Functions functions{};
+    static bool loaded = false;
+    static std::string reason;
+    static std::once_flag once;
+    std::call_once(once, [] { loaded = load(functions, reason); });
+    error = reason;
+    return loaded ? &functions : nullptr;
 }
 
 }  // namespace pixraw
