@@ -23,15 +23,11 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from studio_support import SKIPPED, browser_or_skip, chromium, studio, wait_for_update  # noqa: E402
+from studio_support import SKIPPED, browser_or_skip, chromium, skimage_photo, studio, wait_for_update  # noqa: E402
 
 
 def photo_320x200(scratch, given):
-    photo = given
-    if photo is None:
-        import importlib.util
-        spec = importlib.util.find_spec("skimage")
-        photo = os.path.join(os.path.dirname(spec.origin), "data", "coffee.png") if spec else None
+    photo = given if given is not None else skimage_photo()
     out = os.path.join(scratch, "photo.png")
     if photo and os.path.exists(photo):
         subprocess.run(["convert", photo, "-resize", "320x200!", out], check=True)

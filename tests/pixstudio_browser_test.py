@@ -18,8 +18,8 @@ import textwrap
 import urllib.request
 
 from screen_support import Failure, check, read_raw, run_cases, write_png
-from studio_support import (SKIPPED, browser_or_skip, canvas_pixels, chromium, rgba_of_raw, studio, updates,
-                            wait_for_update)
+from studio_support import (SKIPPED, browser_or_skip, canvas_pixels, chromium, rgba_of_raw, skimage_photo, studio,
+                            updates, wait_for_update)
 
 
 def test_png(path, width=80, height=50):
@@ -233,13 +233,6 @@ def case_cmake_line_builds_the_same_picture(args):
         check(built == shown, "the built picture (%d bytes) is not the preview (%d bytes)" % (len(built), len(shown)))
         # 60 x 40 square pixels fitted into 30 x 30 of the screen's tall ones: 30 x 17.
         check(len(shown) == 30 * 17 * 4, "the preview is %d bytes, not 30 x 17 pixels" % len(shown))
-
-
-def skimage_photo():
-    """scikit-image's coffee photo (python3-skimage), where it is installed."""
-    import importlib.util
-    spec = importlib.util.find_spec("skimage")
-    return os.path.join(os.path.dirname(spec.origin), "data", "coffee.png") if spec else None
 
 
 def case_screenshot(args):

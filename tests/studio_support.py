@@ -14,6 +14,13 @@ from screen_support import Failure, check
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
 
 
+def skimage_photo():
+    """scikit-image's coffee photo (python3-skimage), or None where it is not installed."""
+    import importlib.util
+    skimage = importlib.util.find_spec("skimage")
+    return os.path.join(os.path.dirname(skimage.origin), "data", "coffee.png") if skimage else None
+
+
 @contextlib.contextmanager
 def studio(pixstudio, arguments=(), cwd=None, port=0):
     """pixstudio serving on a loopback port (a free one by default): yields (process, base URL)."""
