@@ -28,36 +28,17 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 
+from pixview_dosbox_test import CONFIG  # noqa: E402
 from screen_support import Session  # noqa: E402
 
 YARDSTICK = "rep_movsd_64000"
 
-CONFIG = """\
-[sdl]
-fullscreen=false
-output=surface
+# DOSBox as the DOSBox tests configure it, at a fixed speed: the normal core (the dynamic
+# one's speed does not follow the cycles) and that many cycles a millisecond.
+CPU = """\
 [cpu]
 core=normal
 cycles=fixed {cycles}
-[render]
-frameskip=0
-aspect=false
-scaler=none
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-[autoexec]
-mount c "{folder}"
-c:
-BENCH.EXE T > RESULT.TXT
-exit
 """
 
 
@@ -123,7 +104,7 @@ def dosbox(program, cycles):
         shutil.copy(program, os.path.join(folder, "BENCH.EXE"))
         config = os.path.join(scratch, "dosbox.conf")
         with open(config, "w") as out:
-            out.write(CONFIG.format(folder=folder, cycles=cycles))
+            out.write(CPU.format(cycles=cycles) + CONFIG.format(folder=folder, program="BENCH.EXE T > RESULT.TXT"))
         env = dict(session.env, SDL_AUDIODRIVER="dummy", HOME=scratch)
         process = session.start(["dosbox", "-conf", config], env=env, cwd=scratch)
         try:
