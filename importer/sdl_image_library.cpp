@@ -94,4 +94,12 @@ SDL_Surface* load_from_memory(const SdlImage& sdl, SDL_Surface* (*load)(SDL_RWop
     return surface;
 }
 
+SDL_Surface* new_surface(const SdlImage& sdl, int width, int height, std::uint32_t format, std::string& error)
+{
+    SDL_Surface* surface = sdl.create_surface(0, width, height, static_cast<int>(SDL_BITSPERPIXEL(format)), format);
+    if (surface == nullptr)
+        error = format_support::no_memory_to_read();
+    return surface;
+}
+
 }  // namespace pixraw

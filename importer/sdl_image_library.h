@@ -37,4 +37,8 @@ const SdlImage* sdl_image(std::string& error);
 SDL_Surface* load_from_memory(const SdlImage& sdl, SDL_Surface* (*load)(SDL_RWops*), std::span<const std::uint8_t> file,
                               std::string& error);
 
+// A surface of `width` x `height` pixels in `format` for a decoder of ours to fill; nullptr
+// when there is no memory for it, and the refusal that says so in `error`.
+SDL_Surface* new_surface(const SdlImage& sdl, int width, int height, std::uint32_t format, std::string& error);
+
 }  // namespace pixraw

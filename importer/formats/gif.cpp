@@ -235,11 +235,9 @@ SDL_Surface* read_picture(const SdlImage& sdl, GifFileType* gif, std::string& er
         error = damaged("its picture has no palette, or no pixels");
         return nullptr;
     }
-    SDL_Surface* surface = sdl.create_surface(0, gif->Image.Width, gif->Image.Height, 8, SDL_PIXELFORMAT_INDEX8);
-    if (surface == nullptr) {
-        error = no_memory_to_read();
+    SDL_Surface* surface = new_surface(sdl, gif->Image.Width, gif->Image.Height, SDL_PIXELFORMAT_INDEX8, error);
+    if (surface == nullptr)
         return nullptr;
-    }
     for (int i = 0; i < colours->ColorCount && i < surface->format->palette->ncolors; ++i) {
         const GifColorType& c = colours->Colors[i];
         surface->format->palette->colors[i] = {c.Red, c.Green, c.Blue, 0xFF};

@@ -235,11 +235,9 @@ SDL_Surface* decode_pbm(const SdlImage& sdl, Bytes file, const ImageFacts& facts
 {
     const auto width = static_cast<int>(facts.size.width);
     const auto height = static_cast<int>(facts.size.height);
-    SDL_Surface* surface = sdl.create_surface(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
-    if (surface == nullptr) {
-        error = no_memory_to_read();
+    SDL_Surface* surface = new_surface(sdl, width, height, SDL_PIXELFORMAT_INDEX8, error);
+    if (surface == nullptr)
         return nullptr;
-    }
     const std::span<const std::uint8_t> body = file.subspan(facts.pixels_at, facts.pixels_bytes);
     std::vector<std::uint8_t> row(facts.size.width + (facts.size.width & 1));  // rows are an even length
     std::size_t at = 0;

@@ -272,12 +272,10 @@ SDL_Surface* decode(const SdlImage& sdl, Bytes file, const ImageFacts& facts, st
     }
     const auto width = static_cast<int>(facts.size.width);
     const auto height = static_cast<int>(facts.size.height);
-    SDL_Surface* surface = sdl.create_surface(0, width, height, facts.cmyk ? 32 : 24,
-                                              facts.cmyk ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
-    if (surface == nullptr) {
-        error = no_memory_to_read();
+    SDL_Surface* surface =
+        new_surface(sdl, width, height, facts.cmyk ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24, error);
+    if (surface == nullptr)
         return nullptr;
-    }
     d.info.err = d.jpeg->std_error(&d.errors);
     d.errors.error_exit = on_error;
     d.errors.emit_message = on_message;

@@ -163,11 +163,9 @@ SDL_Surface* decode_planes(const SdlImage& sdl, Bytes file, const ImageFacts& fa
     const std::size_t line_bytes = le16(file, 66);
     const auto width = static_cast<int>(facts.size.width);
     const auto height = static_cast<int>(facts.size.height);
-    SDL_Surface* surface = sdl.create_surface(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
-    if (surface == nullptr) {
-        error = no_memory_to_read();
+    SDL_Surface* surface = new_surface(sdl, width, height, SDL_PIXELFORMAT_INDEX8, error);
+    if (surface == nullptr)
         return nullptr;
-    }
     RowBytes bytes(file, file[2] == 1);
     std::vector<std::uint8_t> row(line_bytes * planes);
     for (int y = 0; y < height; ++y) {
