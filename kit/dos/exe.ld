@@ -4,9 +4,9 @@
             pictures' pixels, then the initialised data.
    Memory:  CS = the code, from offset 0 (the entry point first), at most 64 KiB.
             The pictures: the arrays of section .pixhdr.pixels (PIXHDR_PIXELS), each on a
-            paragraph of its own, after the code. A picture's address is its offset in
-            the image, from CS:0: the kit reaches its pixels through a segment register
-            (CS + offset / 16), so they take no room in the data segment.
+            paragraph of its own and of any size, after the code. A picture's address is
+            its offset in the image, from CS:0: the kit reaches its pixels through a segment
+            register (CS + offset / 16), so they take no room in the data segment.
             DS = ES = SS = one 64 KiB data segment that starts on the paragraph after the
             pictures: a guard, read-only data (the palettes among them), the initialised
             data, then .bss and the stack, which are not in the file.
