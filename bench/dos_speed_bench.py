@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """How fast the kit draws on DOS, every case side by side in one program (bench/dos_speed,
-BENCH.EXE), measured two ways in one run:
+BENCH.EXE), measured two ways in one run, and the same program built for Linux beside them:
   emulated  the program on the real-mode CPU of tests/pixview_dos_cpu_test.py, each case run
             once, its instructions counted between the lines the program writes before and
             after it (a rep movsd counts one instruction a repeat);
   DOSBox    BENCH.EXE T in DOSBox (core=normal, cycles=fixed N, on Xvfb), each case repeated
-            and timed by the program with vga_milliseconds; its output redirected to a file.
+            and timed by the program with vga_milliseconds; its output redirected to a file;
+  Linux     bench T, the Linux build, in a window on Xvfb (SDL's x11 driver), timed the same
+            way; its frames a second beside DOSBox's at each cycles (the Linux retrace is
+            emulated at the VGA's 70 Hz, so a frame that waits for one runs at the VGA's pace).
 The yardstick is a rep movsd of a full-screen picture's 64,000 bytes into display memory;
 each case is also given as a multiple of it (draw_keyed_sprite also of draw_sprite) and the
 frame as frames a second. vga_present is timed after a full-screen vga_draw into the frame,
@@ -16,7 +19,9 @@ installed toolchain file:
 
     cmake -S bench/dos_speed -B build/dos_speed --toolchain <prefix>/share/pixhdr/dos-toolchain.cmake \\
           -DCMAKE_PREFIX_PATH=<prefix> && cmake --build build/dos_speed
-    bench/dos_speed_bench.py --program build/dos_speed/BENCH.EXE [--cycles 10000] [--cycles 3000]
+    cmake -S bench/dos_speed -B build/dos_speed_linux -DCMAKE_PREFIX_PATH=<prefix> && cmake --build build/dos_speed_linux
+    bench/dos_speed_bench.py --program build/dos_speed/BENCH.EXE [--linux build/dos_speed_linux/bench] \\
+                             [--cycles 10000] [--cycles 3000]
 """
 import argparse
 import os
@@ -32,6 +37,7 @@ from pixview_dosbox_test import CONFIG  # noqa: E402
 from screen_support import Session  # noqa: E402
 
 YARDSTICK = "rep_movsd_64000"
+FRAME = "frame_30_sprites"
 
 # DOSBox as the DOSBox tests configure it, at a fixed speed: the normal core (the dynamic
 # one's speed does not follow the cycles) and that many cycles a millisecond.
@@ -89,6 +95,32 @@ def emulated(program):
     return {case: count - around for case, count in counts.items()}
 
 
+def times_of(text):
+    """{case: milliseconds a repeat} of the program's "<case> <repeats> <milliseconds>" lines."""
+    times = {}
+    for line in text.split("\n"):
+        fields = line.split()
+        if len(fields) == 3:
+            times[fields[0]] = int(fields[2]) / int(fields[1])
+    times.pop("nothing", None)
+    return times
+
+
+def linux(program):
+    """{case: milliseconds a repeat}: the Linux build's bench T in a window on Xvfb."""
+    with tempfile.TemporaryDirectory() as scratch, Session() as session:
+        env = dict(session.env, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", HOME=scratch)
+        process = session.start([program, "T"], env=env, stdout=subprocess.PIPE)
+        try:
+            output, _ = process.communicate(timeout=300)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise SystemExit("the Linux bench did not end within 5 minutes")
+        if process.returncode != 0:
+            raise SystemExit("the Linux bench ended with status %d" % process.returncode)
+        return times_of(output.decode(errors="replace"))
+
+
 def dosbox(program, cycles):
     """{case: milliseconds a repeat}: BENCH.EXE T in DOSBox at fixed cycles."""
     with tempfile.TemporaryDirectory() as scratch, Session() as session:
@@ -108,13 +140,7 @@ def dosbox(program, cycles):
         result = os.path.join(folder, "RESULT.TXT")
         if not os.path.exists(result):
             raise SystemExit("DOSBox wrote no RESULT.TXT")
-        times = {}
-        for line in open(result, errors="replace").read().split("\n"):
-            fields = line.split()
-            if len(fields) == 3:
-                times[fields[0]] = int(fields[2]) / int(fields[1])
-        times.pop("nothing", None)
-        return times
+        return times_of(open(result, errors="replace").read())
 
 
 def table(title, figures, unit, digits):
@@ -136,13 +162,29 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True, help="BENCH.EXE, built from bench/dos_speed")
     parser.add_argument("--cycles", type=int, action="append", help="DOSBox's fixed cycles (default 10000)")
-    parser.add_argument("--no-dosbox", action="store_true", help="the emulated CPU only")
+    parser.add_argument("--no-dosbox", action="store_true", help="the emulated CPU only (and Linux, if given)")
+    parser.add_argument("--linux", help="bench, the same program built for Linux: run in a window beside DOSBox")
     args = parser.parse_args()
     started = time.monotonic()
     table("instructions on the emulated CPU, one run of each case", emulated(args.program), "instructions", 0)
+    frames = {}  # where it ran: the frame's milliseconds
     if not args.no_dosbox:
         for cycles in args.cycles or [10000]:
-            table("DOSBox at cycles=fixed %d, milliseconds a repeat" % cycles, dosbox(args.program, cycles), "ms", 3)
+            figures = dosbox(args.program, cycles)
+            frames["DOSBox at cycles=fixed %d" % cycles] = figures.get(FRAME)
+            table("DOSBox at cycles=fixed %d, milliseconds a repeat" % cycles, figures, "ms", 3)
+    if args.linux:
+        figures = linux(args.linux)
+        frames["Linux, in a window"] = figures.get(FRAME)
+        table("Linux, in a window on Xvfb, milliseconds a repeat", figures, "ms", 3)
+    if args.linux and len(frames) > 1:
+        print("%s, frames a second side by side" % FRAME)
+        rates = {where: 1000 / milliseconds for where, milliseconds in frames.items() if milliseconds}
+        on_linux = rates.get("Linux, in a window")
+        for where, rate in rates.items():
+            beside = "" if where.startswith("Linux") or not on_linux else "   Linux: %+.1f %%" % (
+                (on_linux / rate - 1) * 100)
+            print("  %-28s %8.1f a second%s" % (where, rate, beside))
     print("(%.0f s)" % (time.monotonic() - started))
 
 
