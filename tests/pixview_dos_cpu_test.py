@@ -401,7 +401,7 @@ class Dos:
 def compare(seed, number, seen, expected):
     shown, loaded = seen
     screen, dac = expected
-    wrong = [i for i in range(len(screen)) if shown[i] != screen[i]]
+    wrong = [] if shown == screen else [i for i in range(len(screen)) if shown[i] != screen[i]]
     check(not wrong, "seed %d, screen %d: %d of 64000 display bytes differ, first at column %d, row %d: %d, not %d" % (
         seed, number, len(wrong), wrong[0] % SCREEN_W, wrong[0] // SCREEN_W, shown[wrong[0]], screen[wrong[0]])
         if wrong else "")
