@@ -131,53 +131,285 @@ void show_frame(uint16_t from, uint16_t count)
         copy_far(frame_segment, from, video_segment, from, count);
 }
 
-// A picture's pixels lie outside the data segment (exe.ld): pixel_place is their offset in
-// the image, from CS:0. A run is read through FS, set to the paragraph that its first byte
-// lies in, from an offset below 16: it never reaches a segment's end. g++'s code relies on
-// ES = DS, so ES is put back; it uses neither FS nor GS.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
-void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+}  // namespace pc
+
+namespace {
+
+// A picture's pixels and runs lie outside the data segment (exe.ld): a place is their
+// offset in the image, from CS:0, which a segment and an offset below 16 reach.
+uint32_t image_offset(const void* place)
 {
-    if (count == 0)
-        return;
-    const uint32_t place = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pixel_place)) + from;
-    const auto segment = static_cast<uint16_t>(code_segment() + (place >> 4));
-    uint32_t source = place & 0x0F;
-    uint32_t destination = to;
-    uint32_t left = count;
-    if (key < 0) {
-        copy_far(segment, source, segment_of(surface), destination, left);
-        return;
-    }
-    asm volatile("pushw %%es\n\t"
-                 "movw %w[segment], %%fs\n\t"
-                 "movw %w[target], %%es\n"
-                 "1:\n\t"
-                 "movb %%fs:(%%esi), %%al\n\t"
-                 "incl %%esi\n\t"
-                 "cmpb %b[key], %%al\n\t"
-                 "je 2f\n\t"
-                 "movb %%al, %%es:(%%edi)\n"
-                 "2:\n\t"
-                 "incl %%edi\n\t"
-                 "decl %%ecx\n\t"
-                 "jnz 1b\n\t"
-                 "popw %%es"
-                 : "+S"(source), "+D"(destination), "+c"(left)
-                 : [segment] "rm"(segment), [target] "rm"(segment_of(surface)), [key] "q"(static_cast<uint8_t>(key))
-                 : "ax", "cc", "memory");
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(place));
 }
 
-// Like a picture's pixels, its runs lie outside the data segment at their offset from CS:0;
-// copied into DS, where `into` is.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+uint16_t paragraph(uint32_t place)
+{
+    return static_cast<uint16_t>(code_segment() + (place >> 4));
+}
+
+// The rows of a part that lie in one segment from `first` (an offset below 16): none of
+// their bytes reaches past its end.
+uint16_t rows_in_segment(uint32_t first, uint16_t width, uint16_t count, uint16_t rows)
+{
+    const uint32_t fit = (0xFFFFU - first - count) / width + 1;
+    return fit < rows ? static_cast<uint16_t>(fit) : rows;
+}
+
+// `count` bytes of a row from FS:ESI to ES:EDI: one, two, then four at a time.
+#define PIXHDR_COPY_ROW                          \
+    "shrl $1, %%ecx\n\t"                         \
+    "jnc 81f\n\t"                                \
+    "movsb %%fs:(%%esi), %%es:(%%edi)\n"         \
+    "81:\n\t"                                    \
+    "shrl $1, %%ecx\n\t"                         \
+    "jnc 82f\n\t"                                \
+    "movsw %%fs:(%%esi), %%es:(%%edi)\n"         \
+    "82:\n\t"                                    \
+    "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+
+// What the loop of draw_runs reads, kept where it finds it without a register: in the data
+// segment, at a place of its own.
+struct RunsLoop {
+    uint32_t next_start;  // GS offset of the next row's start
+    uint32_t starts_to;   // 2 * a start + starts_to: the GS offset of the run it names
+    uint32_t width;       // the picture's, from row to row
+    uint32_t step;        // 320 - width: the distance from source to target grows by it
+    uint32_t rows;
+    uint32_t first_run;   // GS offset of the first row's first run
+    uint32_t source;      // FS offset of the first row's column 0
+    uint32_t distance;    // target offset - source offset
+};
+RunsLoop runs_loop;
+
+// The part's rows by the runs alone, all their columns: FS at the pixels, GS at the runs,
+// each run copied as draw_part copies a row. ECX is 0 after each copy.
+void copy_runs(uint16_t pixels, uint16_t runs, uint16_t target)
+{
+    asm volatile("movw %w[pixels], %%fs\n\t"
+                 "movw %w[runs], %%gs\n\t"
+                 "movw %w[target], %%es\n\t"
+                 "pushl %%ebp\n\t"
+                 "movl %[first_run], %%ebx\n\t"
+                 "movl %[source], %%edx\n\t"
+                 "movl %[distance], %%ebp\n\t"
+                 "xorl %%ecx, %%ecx\n"
+                 "1:\n\t"  // a row: where its runs end
+                 "movl %[next_start], %%ecx\n\t"
+                 "movzwl %%gs:(%%ecx), %%eax\n\t"
+                 "addl $2, %[next_start]\n\t"
+                 "addl %%eax, %%eax\n\t"
+                 "addl %[starts_to], %%eax\n\t"
+                 "jmp 3f\n"
+                 "2:\n\t"  // a run: its first column, its length
+                 "movzwl %%gs:(%%ebx), %%esi\n\t"
+                 "movzwl %%gs:2(%%ebx), %%ecx\n\t"
+                 "addl $4, %%ebx\n\t"
+                 "addl %%edx, %%esi\n\t"
+                 "leal (%%esi,%%ebp), %%edi\n\t" PIXHDR_COPY_ROW
+                 "3:\n\t"
+                 "cmpl %%eax, %%ebx\n\t"
+                 "jb 2b\n\t"
+                 "addl %[width], %%edx\n\t"
+                 "addl %[step], %%ebp\n\t"
+                 "decl %[rows]\n\t"
+                 "jnz 1b\n\t"
+                 "popl %%ebp\n\t"
+                 "movw %%ds, %%ax\n\t"
+                 "movw %%ax, %%es"
+                 : [next_start] "+m"(runs_loop.next_start), [rows] "+m"(runs_loop.rows)
+                 : [pixels] "rm"(pixels), [runs] "rm"(runs), [target] "rm"(target),
+                   [first_run] "m"(runs_loop.first_run), [source] "m"(runs_loop.source),
+                   [distance] "m"(runs_loop.distance), [starts_to] "m"(runs_loop.starts_to),
+                   [width] "m"(runs_loop.width), [step] "m"(runs_loop.step)
+                 : "ax", "bx", "cx", "dx", "si", "di", "cc", "memory");
+}
+
+// `count` 16-bit numbers of a picture's runs from number `from` on, into `into`.
 void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into)
 {
-    const uint32_t place = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(runs_place)) + from * 2;
+    const uint32_t place = image_offset(runs_place) + from * 2;
     uint16_t data = 0;
     asm("movw %%ds, %0" : "=r"(data));
-    copy_far(static_cast<uint16_t>(code_segment() + (place >> 4)), place & 0x0F, data, offset_of(into),
-             static_cast<uint32_t>(count) * 2);
+    copy_far(paragraph(place), place & 0x0F, data, offset_of(into), static_cast<uint32_t>(count) * 2);
+}
+
+// The part by its runs, each cut to the part's columns and copied by itself: what the loop
+// of copy_runs does not take, a part whose columns are cut or whose runs or pixels span
+// more than a segment. The rows' starts and their runs are read many at a time.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one loop of rows, one of runs
+void draw_cut_runs(pc::Surface surface, const pc::PicturePart& part, uint16_t to)
+{
+    constexpr int batch = 64;  // numbers read at a time
+    uint16_t starts[batch + 1];
+    uint16_t runs[batch];
+    const uint32_t pixels = image_offset(part.pixel_place);
+    const int end_row = part.first_row + part.rows;
+    for (int row = part.first_row; row < end_row;) {
+        const int rows = end_row - row < batch ? end_row - row : batch;
+        read_runs(part.runs_place, static_cast<uint32_t>(row), static_cast<uint16_t>(rows + 1), starts);
+        uint32_t loaded_from = starts[0];
+        uint32_t loaded_end = starts[0];
+        for (int r = 0; r < rows; ++r, ++row, to = static_cast<uint16_t>(to + vga_hardware::screen_width)) {
+            const uint32_t row_start = pixels + static_cast<uint32_t>(row) * part.width;
+            for (uint32_t at = starts[r]; at + 1 < starts[r + 1]; at += 2) {
+                if (at + 1 >= loaded_end) {
+                    const uint32_t left = starts[rows] - at;
+                    const auto count = static_cast<uint16_t>(left < static_cast<uint32_t>(batch) ? left & ~1U : batch);
+                    read_runs(part.runs_place, at, count, runs);
+                    loaded_from = at;
+                    loaded_end = at + count;
+                }
+                const uint16_t* pair = runs + (at - loaded_from);
+                int run_first = pair[0];
+                int run_end = run_first + pair[1];
+                if (run_first >= part.end)
+                    break;  // left to right: the rest lie past the columns too
+                if (run_end <= part.first)
+                    continue;
+                if (run_first < part.first)
+                    run_first = part.first;
+                if (run_end > part.end)
+                    run_end = part.end;
+                const uint32_t place = row_start + static_cast<uint32_t>(run_first);
+                copy_far(paragraph(place), place & 0x0F, segment_of(surface),
+                         static_cast<uint16_t>(to + run_first - part.first), static_cast<uint32_t>(run_end - run_first));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace pc {
+
+// Row by row through FS, set to the paragraph of the first row's first byte and set again
+// wherever the rows would pass the segment's end; a part as wide as the picture and the
+// screen, rows end to end in both, in one copy. g++'s code relies on ES = DS, so ES is put
+// back; it uses neither FS nor GS.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the copy and the keyed copy
+void draw_part(Surface surface, const PicturePart& part, uint16_t to, int key)
+{
+    const auto count = static_cast<uint16_t>(part.end - part.first);
+    uint32_t place = image_offset(part.pixel_place) + static_cast<uint32_t>(part.first_row) * part.width + part.first;
+    if (key < 0 && count == vga_hardware::screen_width && part.width == vga_hardware::screen_width) {
+        copy_far(paragraph(place), place & 0x0F, segment_of(surface), to,
+                 static_cast<uint32_t>(count) * part.rows);
+        return;
+    }
+    const uint16_t target = segment_of(surface);
+    uint32_t source_step = part.width - count;
+    uint32_t target_step = vga_hardware::screen_width - count;
+    uint32_t destination = to;
+    for (uint16_t left = part.rows; left > 0;) {
+        uint32_t source = place & 0x0F;
+        uint32_t rows = rows_in_segment(source, part.width, count, left);
+        const uint16_t segment = paragraph(place);
+        place += rows * part.width;
+        left = static_cast<uint16_t>(left - rows);
+        if (key < 0) {
+            asm volatile("movw %w[segment], %%fs\n\t"
+                         "movw %w[target], %%es\n"
+                         "1:\n\t"
+                         "movl %[count], %%ecx\n\t" PIXHDR_COPY_ROW
+                         "addl %[source_step], %%esi\n\t"
+                         "addl %[target_step], %%edi\n\t"
+                         "decl %%edx\n\t"
+                         "jnz 1b\n\t"
+                         "movw %%ds, %%ax\n\t"
+                         "movw %%ax, %%es"
+                         : "+S"(source), "+D"(destination), "+d"(rows)
+                         : [segment] "rm"(segment), [target] "rm"(target), [count] "rm"(uint32_t{count}),
+                           [source_step] "rm"(source_step), [target_step] "rm"(target_step)
+                         : "ax", "cx", "cc", "memory");
+            continue;
+        }
+        auto key_high = static_cast<uint16_t>(key << 8);  // AH
+        asm volatile("movw %w[segment], %%fs\n\t"
+                     "movw %w[target], %%es\n"
+                     "1:\n\t"
+                     "movl %[count], %%ecx\n"
+                     "2:\n\t"
+                     "movb %%fs:(%%esi), %%al\n\t"
+                     "incl %%esi\n\t"
+                     "cmpb %%ah, %%al\n\t"
+                     "je 3f\n\t"
+                     "movb %%al, %%es:(%%edi)\n"
+                     "3:\n\t"
+                     "incl %%edi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 2b\n\t"
+                     "addl %[source_step], %%esi\n\t"
+                     "addl %[target_step], %%edi\n\t"
+                     "decl %%edx\n\t"
+                     "jnz 1b\n\t"
+                     "movw %%ds, %%ax\n\t"
+                     "movw %%ax, %%es"
+                     : "+S"(source), "+D"(destination), "+d"(rows), "+a"(key_high)
+                     : [segment] "rm"(segment), [target] "rm"(target), [count] "rm"(uint32_t{count}),
+                       [source_step] "rm"(source_step), [target_step] "rm"(target_step)
+                     : "cx", "cc", "memory");
+    }
+}
+
+// All the columns of rows whose pixels and runs each lie in one segment, by copy_runs;
+// the rest by draw_cut_runs. The runs lie as the pixels do, from CS:0.
+void draw_runs(Surface surface, const PicturePart& part, uint16_t to)
+{
+    const uint32_t place = image_offset(part.pixel_place) + static_cast<uint32_t>(part.first_row) * part.width;
+    const uint32_t runs = image_offset(part.runs_place) + uint32_t{part.first_row} * 2;
+    uint16_t last_start = 0;  // where the last row's runs end, in numbers
+    read_runs(part.runs_place, uint32_t{part.first_row} + part.rows, 1, &last_start);
+    const uint32_t runs_span = (runs & 0x0F) + (uint32_t{last_start} - part.first_row) * 2;
+    if (part.first != 0 || part.end != part.width || runs_span > 0xFFFF ||
+        rows_in_segment(place & 0x0F, part.width, part.width, part.rows) < part.rows) {
+        draw_cut_runs(surface, part, to);
+        return;
+    }
+    runs_loop.next_start = (runs & 0x0F) + 2;
+    runs_loop.starts_to = (runs & 0x0F) - uint32_t{part.first_row} * 2;
+    uint16_t first_start = 0;
+    read_runs(part.runs_place, part.first_row, 1, &first_start);
+    runs_loop.first_run = runs_loop.starts_to + uint32_t{first_start} * 2;
+    runs_loop.width = part.width;
+    runs_loop.step = vga_hardware::screen_width - uint32_t{part.width};
+    runs_loop.rows = part.rows;
+    runs_loop.source = place & 0x0F;
+    runs_loop.distance = to - runs_loop.source;
+    copy_runs(paragraph(place), paragraph(runs), segment_of(surface));
+}
+
+// Each row's bits from the left, a store for each set one, until no set bit is left.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void draw_bits(Surface surface, uint16_t to, const uint8_t* rows, uint8_t count, uint8_t first, uint8_t end,
+               uint8_t index)
+{
+    const auto kept = static_cast<uint8_t>(0xFF00U >> (end - first));
+    uint32_t destination = to - 1U;
+    uint32_t row = offset_of(rows);
+    uint32_t left = count;
+    asm volatile("movw %w[target], %%es\n"
+                 "1:\n\t"
+                 "movb (%%esi), %%al\n\t"
+                 "shlb %%cl, %%al\n\t"
+                 "andb %b[kept], %%al\n\t"
+                 "pushl %%edi\n"
+                 "2:\n\t"
+                 "incl %%edi\n\t"
+                 "addb %%al, %%al\n\t"
+                 "jnc 3f\n\t"
+                 "movb %b[index], %%es:(%%edi)\n"
+                 "3:\n\t"
+                 "jnz 2b\n\t"
+                 "popl %%edi\n\t"
+                 "incl %%esi\n\t"
+                 "addl $320, %%edi\n\t"
+                 "decl %%edx\n\t"
+                 "jnz 1b\n\t"
+                 "movw %%ds, %%ax\n\t"
+                 "movw %%ax, %%es"
+                 : "+S"(row), "+D"(destination), "+d"(left)
+                 : [target] "rm"(segment_of(surface)), "c"(first), [kept] "qm"(kept), [index] "q"(index)
+                 : "ax", "cc", "memory");
 }
 
 // Four bytes a store.
