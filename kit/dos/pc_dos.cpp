@@ -7,6 +7,8 @@
 // the offset that ES:DX needs; the pictures' pixels lie outside it.
 #include "pc_services.h"
 
+#include <stddef.h>
+
 namespace {
 
 constexpr uint16_t video_segment = 0xA000;
@@ -155,73 +157,103 @@ uint16_t rows_in_segment(uint32_t first, uint16_t width, uint16_t count, uint16_
     return fit < rows ? static_cast<uint16_t>(fit) : rows;
 }
 
-// `count` bytes of a row from FS:ESI to ES:EDI: one, two, then four at a time.
+// `count` bytes of a row (ECX) from FS:SI to ES:DI: four at a time, then the last one to
+// three. With 16-bit addresses the string instructions count with CX alone, so the count's
+// two low bits wait in ECX's top two while the four-byte copy runs. ECX is 0 after it.
 #define PIXHDR_COPY_ROW                          \
-    "shrl $1, %%ecx\n\t"                         \
-    "jnc 81f\n\t"                                \
-    "movsb %%fs:(%%esi), %%es:(%%edi)\n"         \
-    "81:\n\t"                                    \
-    "shrl $1, %%ecx\n\t"                         \
-    "jnc 82f\n\t"                                \
-    "movsw %%fs:(%%esi), %%es:(%%edi)\n"         \
-    "82:\n\t"                                    \
-    "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+    "rorl $2, %%ecx\n\t"                         \
+    "rep movsl %%fs:(%%si), %%es:(%%di)\n\t"     \
+    "roll $2, %%ecx\n\t"                         \
+    "rep movsb %%fs:(%%si), %%es:(%%di)\n\t"
 
-// What the loop of draw_runs reads, kept where it finds it without a register: in the data
-// segment, at a place of its own.
+// What the loop of copy_runs keeps from row to row where it finds it without a register:
+// in the data segment, at a place of its own.
 struct RunsLoop {
-    uint32_t next_start;  // GS offset of the next row's start
-    uint32_t starts_to;   // 2 * a start + starts_to: the GS offset of the run it names
-    uint32_t width;       // the picture's, from row to row
-    uint32_t step;        // 320 - width: the distance from source to target grows by it
-    uint32_t rows;
-    uint32_t first_run;   // GS offset of the first row's first run
-    uint32_t source;      // FS offset of the first row's column 0
-    uint32_t distance;    // target offset - source offset
+    uint32_t last;   // where the last row's runs end: nothing is left to draw from there on
+    uint32_t width;  // the picture's, from row to row
+    uint32_t step;   // 320 - width: the distance from source to target grows by it
 };
 RunsLoop runs_loop;
 
-// The part's rows by the runs alone, all their columns: FS at the pixels, GS at the runs,
-// each run copied as draw_part copies a row. ECX is 0 after each copy.
-void copy_runs(uint16_t pixels, uint16_t runs, uint16_t target)
+// All the columns of the part's rows by their runs alone, into segment `target` from
+// offset `to`: FS at the pixels, GS at the runs, whose number k lies at GS:2k. Each run is
+// copied as draw_part copies a row; ECX is 0 after each copy. False, and nothing drawn,
+// where the runs do not start a paragraph or reach past a segment, or the rows' pixels do.
+// The part's fields are read at their places in PicturePart.
+bool copy_runs(const pc::PicturePart& part, uint16_t target, uint16_t to)
 {
-    asm volatile("movw %w[pixels], %%fs\n\t"
-                 "movw %w[runs], %%gs\n\t"
-                 "movw %w[target], %%es\n\t"
+    static_assert(offsetof(pc::PicturePart, pixel_place) == 0 && offsetof(pc::PicturePart, runs_place) == 4 &&
+                  offsetof(pc::PicturePart, width) == 8 && offsetof(pc::PicturePart, first_row) == 10 &&
+                  offsetof(pc::PicturePart, rows) == 12);
+    const pc::PicturePart* at = &part;
+    uint32_t result = target;  // then whether it was drawn
+    uint32_t destination = to;
+    asm volatile("movw %%ax, %%es\n\t"
+                 "xorl %%eax, %%eax\n\t"
                  "pushl %%ebp\n\t"
-                 "movl %[first_run], %%ebx\n\t"
-                 "movl %[source], %%edx\n\t"
-                 "movl %[distance], %%ebp\n\t"
-                 "xorl %%ecx, %%ecx\n"
-                 "1:\n\t"  // a row: where its runs end
-                 "movl %[next_start], %%ecx\n\t"
-                 "movzwl %%gs:(%%ecx), %%eax\n\t"
-                 "addl $2, %[next_start]\n\t"
-                 "addl %%eax, %%eax\n\t"
-                 "addl %[starts_to], %%eax\n\t"
-                 "jmp 3f\n"
+                 "movl 4(%%esi), %%ecx\n\t"  // the runs: GS
+                 "testb $15, %%cl\n\t"
+                 "jnz 9f\n\t"
+                 "shrl $4, %%ecx\n\t"
+                 "movw %%cs, %%dx\n\t"
+                 "addw %%dx, %%cx\n\t"
+                 "movw %%cx, %%gs\n\t"
+                 "movzwl 10(%%esi), %%ebx\n\t"
+                 "movzwl 12(%%esi), %%ecx\n\t"
+                 "addl %%ebx, %%ecx\n\t"
+                 "movzwl %%gs:(,%%ecx,2), %%ecx\n\t"  // where the last row's runs end
+                 "cmpl $0x7FFF, %%ecx\n\t"
+                 "ja 9f\n\t"
+                 "movl %%ecx, %[last]\n\t"
+                 "movzwl 8(%%esi), %%ecx\n\t"  // the pixels: FS, the first row's column 0 at EDX
+                 "movl %%ecx, %[width]\n\t"
+                 "movl $320, %%edx\n\t"
+                 "subl %%ecx, %%edx\n\t"
+                 "movl %%edx, %[step]\n\t"
+                 "imull %%ebx, %%ecx\n\t"
+                 "addl (%%esi), %%ecx\n\t"
+                 "movl %%ecx, %%edx\n\t"
+                 "andl $15, %%edx\n\t"
+                 "shrl $4, %%ecx\n\t"
+                 "movw %%cs, %%bp\n\t"
+                 "addw %%bp, %%cx\n\t"
+                 "movw %%cx, %%fs\n\t"
+                 "movzwl 12(%%esi), %%ecx\n\t"
+                 "imull %[width], %%ecx\n\t"
+                 "addl %%edx, %%ecx\n\t"
+                 "cmpl $0xFFFF, %%ecx\n\t"
+                 "ja 9f\n\t"
+                 "leal 1(%%ebx), %%eax\n\t"  // the number that holds where the row's runs end
+                 "movzwl %%gs:(,%%ebx,2), %%ebx\n\t"  // the first row's first run
+                 "movl %%edi, %%ebp\n\t"
+                 "subl %%edx, %%ebp\n"  // from where a pixel is read to where it goes
+                 "1:\n\t"  // a row
+                 "cmpw %%gs:(,%%eax,2), %%bx\n\t"
+                 "jae 3f\n"
                  "2:\n\t"  // a run: its first column, its length
-                 "movzwl %%gs:(%%ebx), %%esi\n\t"
-                 "movzwl %%gs:2(%%ebx), %%ecx\n\t"
-                 "addl $4, %%ebx\n\t"
+                 "movzwl %%gs:(,%%ebx,2), %%esi\n\t"
+                 "movzwl %%gs:2(,%%ebx,2), %%ecx\n\t"
+                 "addl $2, %%ebx\n\t"
                  "addl %%edx, %%esi\n\t"
                  "leal (%%esi,%%ebp), %%edi\n\t" PIXHDR_COPY_ROW
+                 "cmpw %%gs:(,%%eax,2), %%bx\n\t"
+                 "jb 2b\n"
                  "3:\n\t"
-                 "cmpl %%eax, %%ebx\n\t"
-                 "jb 2b\n\t"
+                 "incl %%eax\n\t"
                  "addl %[width], %%edx\n\t"
                  "addl %[step], %%ebp\n\t"
-                 "decl %[rows]\n\t"
-                 "jnz 1b\n\t"
+                 "cmpl %[last], %%ebx\n\t"
+                 "jb 1b\n\t"
+                 "movl $1, %%eax\n"
+                 "9:\n\t"
                  "popl %%ebp\n\t"
-                 "movw %%ds, %%ax\n\t"
-                 "movw %%ax, %%es"
-                 : [next_start] "+m"(runs_loop.next_start), [rows] "+m"(runs_loop.rows)
-                 : [pixels] "rm"(pixels), [runs] "rm"(runs), [target] "rm"(target),
-                   [first_run] "m"(runs_loop.first_run), [source] "m"(runs_loop.source),
-                   [distance] "m"(runs_loop.distance), [starts_to] "m"(runs_loop.starts_to),
-                   [width] "m"(runs_loop.width), [step] "m"(runs_loop.step)
-                 : "ax", "bx", "cx", "dx", "si", "di", "cc", "memory");
+                 "movw %%ds, %%cx\n\t"
+                 "movw %%cx, %%es"
+                 : "+S"(at), "+D"(destination), "+a"(result), [last] "=m"(runs_loop.last),
+                   [width] "=m"(runs_loop.width), [step] "=m"(runs_loop.step)
+                 :
+                 : "bx", "cx", "dx", "cc", "memory");
+    return result != 0;
 }
 
 // `count` 16-bit numbers of a picture's runs from number `from` on, into `into`.
@@ -351,31 +383,11 @@ void draw_part(Surface surface, const PicturePart& part, uint16_t to, int key)
     }
 }
 
-// All the columns of rows whose pixels and runs each lie in one segment, by copy_runs;
-// the rest by draw_cut_runs. The runs lie as the pixels do, from CS:0.
+// All the columns by copy_runs where it can; the rest by draw_cut_runs.
 void draw_runs(Surface surface, const PicturePart& part, uint16_t to)
 {
-    const uint32_t place = image_offset(part.pixel_place) + static_cast<uint32_t>(part.first_row) * part.width;
-    const uint32_t runs = image_offset(part.runs_place) + uint32_t{part.first_row} * 2;
-    uint16_t last_start = 0;  // where the last row's runs end, in numbers
-    read_runs(part.runs_place, uint32_t{part.first_row} + part.rows, 1, &last_start);
-    const uint32_t runs_span = (runs & 0x0F) + (uint32_t{last_start} - part.first_row) * 2;
-    if (part.first != 0 || part.end != part.width || runs_span > 0xFFFF ||
-        rows_in_segment(place & 0x0F, part.width, part.width, part.rows) < part.rows) {
+    if (part.first != 0 || part.end != part.width || !copy_runs(part, segment_of(surface), to))
         draw_cut_runs(surface, part, to);
-        return;
-    }
-    runs_loop.next_start = (runs & 0x0F) + 2;
-    runs_loop.starts_to = (runs & 0x0F) - uint32_t{part.first_row} * 2;
-    uint16_t first_start = 0;
-    read_runs(part.runs_place, part.first_row, 1, &first_start);
-    runs_loop.first_run = runs_loop.starts_to + uint32_t{first_start} * 2;
-    runs_loop.width = part.width;
-    runs_loop.step = vga_hardware::screen_width - uint32_t{part.width};
-    runs_loop.rows = part.rows;
-    runs_loop.source = place & 0x0F;
-    runs_loop.distance = to - runs_loop.source;
-    copy_runs(paragraph(place), paragraph(runs), segment_of(surface));
 }
 
 // Each row's bits from the left, a store for each set one, until no set bit is left.
