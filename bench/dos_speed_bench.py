@@ -7,7 +7,7 @@ BENCH.EXE), measured two ways in one run:
   DOSBox    BENCH.EXE T in DOSBox (core=normal, cycles=fixed N, on Xvfb), each case repeated
             and timed by the program with vga_milliseconds; its output redirected to a file.
 The yardstick is a rep movsd of a full-screen picture's 64,000 bytes into display memory;
-each case is also given as a multiple of it (draw_keyed_sprite also of draw_sprite), the
+each case is also given as a multiple of it (the keyed sprite also of draw_sprite), the
 frame as frames a second, and the frame of 30 sprites by its parts on the emulated CPU. In
 DOSBox the longest of a run of frames of 10 sprites is given in retraces too. vga_present is
 timed after a full-screen vga_draw into the frame, whose figure is taken off; its time in
@@ -150,7 +150,7 @@ def table(title, figures, unit, digits):
     base = figures.get(YARDSTICK)
     for case, value in figures.items():
         ratio = "%6.2f x %s" % (value / base, YARDSTICK) if base else ""
-        if case == "draw_keyed_sprite" and figures.get("draw_sprite"):
+        if case.startswith("draw_keyed_sprite") and figures.get("draw_sprite"):
             ratio += "   %.2f x draw_sprite" % (value / figures["draw_sprite"])
         if case.endswith("_longest"):
             ratio = "%d retraces (at %d Hz)" % (round(value / RETRACE_MS), RETRACES_A_SECOND)

@@ -126,6 +126,9 @@ int main(void)
 {
     const int t = timed();
     uint32_t i, n, start;
+    /* The ring keyed a pixel at a time, as a picture without runs is. */
+    struct pixhdr_picture ring_without_runs = ring_picture;
+    ring_without_runs.runs = 0;
     vga_open();
     vga_set_palette(0, BACKGROUND_COLORS, background_PALDATA);
     for (i = 0; i < SPRITES; ++i) {
@@ -160,6 +163,7 @@ int main(void)
     CASE("draw_full_screen_to_frame", 200, vga_draw(&background_picture, 0, 0));
     CASE("draw_sprite", 4000, vga_draw(&ring_picture, (int)(i % 280), 80));
     CASE("draw_keyed_sprite", 4000, vga_draw_keyed(&ring_picture, (int)(i % 280), 80, 0));
+    CASE("draw_keyed_sprite_by_pixel", 4000, vga_draw_keyed(&ring_without_runs, (int)(i % 280), 80, 0));
     CASE("draw_part_full_screen", 200, vga_draw_part(&background_picture, 0, 0, VGA_WIDTH, VGA_HEIGHT, 0, 0));
     CASE("draw_30_sprites", 140, sprites_at(SPRITES, (int)i));
     CASE("draw_text_line", 1000, vga_draw_text(4, 4, 15, TEXT));
