@@ -163,6 +163,7 @@ int main(void)
     CASE("draw_full_screen_to_frame", 200, vga_draw(&background_picture, 0, 0));
     CASE("draw_sprite", 4000, vga_draw(&ring_picture, (int)(i % 280), 80));
     CASE("draw_keyed_sprite", 4000, vga_draw_keyed(&ring_picture, (int)(i % 280), 80, 0));
+    CASE("draw_keyed_sprite_cut", 4000, vga_draw_keyed(&ring_picture, -5, 80, 0));
     CASE("draw_keyed_sprite_by_pixel", 4000, vga_draw_keyed(&ring_without_runs, (int)(i % 280), 80, 0));
     CASE("draw_part_full_screen", 200, vga_draw_part(&background_picture, 0, 0, VGA_WIDTH, VGA_HEIGHT, 0, 0));
     CASE("draw_30_sprites", 140, sprites_at(SPRITES, (int)i));

@@ -172,19 +172,23 @@ struct RunsLoop {
     uint32_t last;   // where the last row's runs end: nothing is left to draw from there on
     uint32_t width;  // the picture's, from row to row
     uint32_t step;   // 320 - width: the distance from source to target grows by it
+    uint32_t first;  // the part's columns [first, end)
+    uint32_t end;
 };
 RunsLoop runs_loop;
 
-// All the columns of the part's rows by their runs alone, into segment `target` from
-// offset `to`: FS at the pixels, GS at the runs, whose number k lies at GS:2k. Each run is
-// copied as draw_part copies a row; ECX is 0 after each copy. False, and nothing drawn,
-// where the runs do not start a paragraph or reach past a segment, or the rows' pixels do.
-// The part's fields are read at their places in PicturePart.
+// The part by its runs alone, into segment `target` from offset `to`: FS at the pixels, GS
+// at the runs, whose number k lies at GS:2k; a loop of its own for a part of all the
+// columns, where no run is cut. Each run is copied as draw_part copies a row; ECX is 0
+// after each copy. The rows' pixels lie in one segment. False, and nothing drawn, where the
+// runs do not start a paragraph or reach past a segment. The part's fields are read at
+// their places in PicturePart.
 bool copy_runs(const pc::PicturePart& part, uint16_t target, uint16_t to)
 {
     static_assert(offsetof(pc::PicturePart, pixel_place) == 0 && offsetof(pc::PicturePart, runs_place) == 4 &&
                   offsetof(pc::PicturePart, width) == 8 && offsetof(pc::PicturePart, first_row) == 10 &&
-                  offsetof(pc::PicturePart, rows) == 12);
+                  offsetof(pc::PicturePart, rows) == 12 && offsetof(pc::PicturePart, first) == 14 &&
+                  offsetof(pc::PicturePart, end) == 16);
     const pc::PicturePart* at = &part;
     uint32_t result = target;  // then whether it was drawn
     uint32_t destination = to;
@@ -218,16 +222,20 @@ bool copy_runs(const pc::PicturePart& part, uint16_t target, uint16_t to)
                  "movw %%cs, %%bp\n\t"
                  "addw %%bp, %%cx\n\t"
                  "movw %%cx, %%fs\n\t"
-                 "movzwl 12(%%esi), %%ecx\n\t"
-                 "imull %[width], %%ecx\n\t"
-                 "addl %%edx, %%ecx\n\t"
-                 "cmpl $0xFFFF, %%ecx\n\t"
-                 "ja 9f\n\t"
+                 "movzwl 14(%%esi), %%ecx\n\t"  // the columns
+                 "movl %%ecx, %[first]\n\t"
+                 "movzwl 16(%%esi), %%ecx\n\t"
+                 "movl %%ecx, %[end]\n\t"
                  "leal 1(%%ebx), %%eax\n\t"  // the number that holds where the row's runs end
                  "movzwl %%gs:(,%%ebx,2), %%ebx\n\t"  // the first row's first run
-                 "movl %%edi, %%ebp\n\t"
-                 "subl %%edx, %%ebp\n"  // from where a pixel is read to where it goes
-                 "1:\n\t"  // a row
+                 "movl %%edi, %%ebp\n\t"  // from where a pixel is read to where it goes
+                 "subl %%edx, %%ebp\n\t"
+                 "subl %[first], %%ebp\n\t"
+                 "cmpl $0, %[first]\n\t"
+                 "jne 5f\n\t"
+                 "cmpl %[width], %%ecx\n\t"
+                 "jne 5f\n"
+                 "1:\n\t"  // all the columns: a row
                  "cmpw %%gs:(,%%eax,2), %%bx\n\t"
                  "jae 3f\n"
                  "2:\n\t"  // a run: its first column, its length
@@ -244,13 +252,51 @@ bool copy_runs(const pc::PicturePart& part, uint16_t target, uint16_t to)
                  "addl %[step], %%ebp\n\t"
                  "cmpl %[last], %%ebx\n\t"
                  "jb 1b\n\t"
+                 "jmp 8f\n"
+                 "5:\n\t"  // the columns [first, end): a row
+                 "cmpw %%gs:(,%%eax,2), %%bx\n\t"
+                 "jae 7f\n"
+                 "6:\n\t"  // a run, cut to the columns
+                 "movzwl %%gs:(,%%ebx,2), %%esi\n\t"
+                 "movzwl %%gs:2(,%%ebx,2), %%ecx\n\t"
+                 "addl $2, %%ebx\n\t"
+                 "addl %%esi, %%ecx\n\t"
+                 "cmpl %[first], %%ecx\n\t"
+                 "jbe 10f\n\t"  // it ends before the first column
+                 "cmpl %[end], %%esi\n\t"
+                 "jae 11f\n\t"  // it starts past the columns, and so do the row's others
+                 "cmpl %[first], %%esi\n\t"
+                 "jae 12f\n\t"
+                 "movl %[first], %%esi\n"
+                 "12:\n\t"
+                 "cmpl %[end], %%ecx\n\t"
+                 "jbe 13f\n\t"
+                 "movl %[end], %%ecx\n"
+                 "13:\n\t"
+                 "subl %%esi, %%ecx\n\t"
+                 "addl %%edx, %%esi\n\t"
+                 "leal (%%esi,%%ebp), %%edi\n\t" PIXHDR_COPY_ROW
+                 "10:\n\t"
+                 "cmpw %%gs:(,%%eax,2), %%bx\n\t"
+                 "jb 6b\n\t"
+                 "jmp 7f\n"
+                 "11:\n\t"
+                 "movzwl %%gs:(,%%eax,2), %%ebx\n"
+                 "7:\n\t"
+                 "incl %%eax\n\t"
+                 "addl %[width], %%edx\n\t"
+                 "addl %[step], %%ebp\n\t"
+                 "cmpl %[last], %%ebx\n\t"
+                 "jb 5b\n"
+                 "8:\n\t"
                  "movl $1, %%eax\n"
                  "9:\n\t"
                  "popl %%ebp\n\t"
                  "movw %%ds, %%cx\n\t"
                  "movw %%cx, %%es"
                  : "+S"(at), "+D"(destination), "+a"(result), [last] "=m"(runs_loop.last),
-                   [width] "=m"(runs_loop.width), [step] "=m"(runs_loop.step)
+                   [width] "=m"(runs_loop.width), [step] "=m"(runs_loop.step), [first] "=m"(runs_loop.first),
+                   [end] "=m"(runs_loop.end)
                  :
                  : "bx", "cx", "dx", "cc", "memory");
     return result != 0;
@@ -265,11 +311,12 @@ void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* 
     copy_far(paragraph(place), place & 0x0F, data, offset_of(into), static_cast<uint32_t>(count) * 2);
 }
 
-// The part by its runs, each cut to the part's columns and copied by itself: what the loop
-// of copy_runs does not take, a part whose columns are cut or whose runs or pixels span
-// more than a segment. The rows' starts and their runs are read many at a time.
+// The part by its runs, each cut to the part's columns and copied by a call of its own: what
+// the loop of copy_runs does not take, runs that do not start a paragraph or that span more
+// than a segment. The rows' starts and their runs are read many at
+// a time.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): one loop of rows, one of runs
-void draw_cut_runs(pc::Surface surface, const pc::PicturePart& part, uint16_t to)
+void draw_each_run(pc::Surface surface, const pc::PicturePart& part, uint16_t to)
 {
     constexpr int batch = 64;  // numbers read at a time
     uint16_t starts[batch + 1];
@@ -384,11 +431,30 @@ void draw_part(Surface surface, const PicturePart& part, uint16_t to, int key)
     }
 }
 
-// All the columns by copy_runs where it can; the rest by draw_cut_runs.
+// By copy_runs, as many rows at a time as lie in one segment; where it cannot, the rest by
+// draw_each_run.
 void draw_runs(Surface surface, const PicturePart& part, uint16_t to)
 {
-    if (part.first != 0 || part.end != part.width || !copy_runs(part, segment_of(surface), to))
-        draw_cut_runs(surface, part, to);
+    const uint32_t pixels = image_offset(part.pixel_place);
+    const uint32_t place = pixels + uint32_t{part.first_row} * part.width;
+    if ((place & 0x0F) + uint32_t{part.rows} * part.width <= 0xFFFF) {  // a sprite's: at once
+        if (!copy_runs(part, segment_of(surface), to))
+            draw_each_run(surface, part, to);
+        return;
+    }
+    PicturePart rows = part;
+    for (uint16_t left = part.rows; left > 0;) {
+        const uint32_t first = pixels + uint32_t{rows.first_row} * part.width;
+        rows.rows = rows_in_segment(first & 0x0F, part.width, part.width, left);
+        if (!copy_runs(rows, segment_of(surface), to)) {
+            rows.rows = left;
+            draw_each_run(surface, rows, to);
+            return;
+        }
+        left = static_cast<uint16_t>(left - rows.rows);
+        rows.first_row = static_cast<uint16_t>(rows.first_row + rows.rows);
+        to = static_cast<uint16_t>(to + rows.rows * vga_hardware::screen_width);
+    }
 }
 
 // Each row's bits from the left, a store for each set one, until no set bit is left.
