@@ -171,9 +171,8 @@ def drawn_screens(descriptions, pictures):
         clear=INDEX     every pixel to INDEX
         NAME@X,Y        the picture with its top-left pixel at (X, Y), clipped to the screen
         NAME@X,Y/KEY    the same, its pixels of index KEY left out
-        NAME[FX,FY,W,H]@X,Y[/KEY]
-                        the part of W x H pixels from picture pixel (FX, FY), as vga_draw_part
-                        draws it: the part's pixels outside the picture are skipped too
+        NAME[FX,FY,W,H]@X,Y(/KEY)  the picture's pixel (FX + i, FY + j) at (X + i, Y + j) for
+                        0 <= i < W, 0 <= j < H, where both lie on the picture and the screen
     """
     display = bytearray(SCREEN_W * SCREEN_H)
     dac = [None] * 768
