@@ -11,6 +11,13 @@ time, four bytes a move, which is how the kit draws unpacked rows into display m
 picture drawn through a work area takes both, so (unpack + copy) / copy is what drawing it
 packed costs against drawing it unpacked.
 
+Then the same for the DOS kit's fast unpacker (kit/unpack/unpack_far.S), on the whole
+picture: its packed bytes (packed whole) at 30000h unpacked straight into display memory
+(A0000h), beside copying its unpacked pixels from 30000h into display memory a row at a
+time, four bytes a move (rep movsl), as the kit draws an unpacked picture: fast / copy is
+what drawing it packed costs against drawing it unpacked where its rows are the screen's,
+(fast + copy) / copy where they go through a work area.
+
 Runs with Debian's Python (python3-unicorn, python3-numpy, python3-skimage), ImageMagick,
 kobodeluxe-data, g++ (with liblz4-dev) and binutils:
 
@@ -61,7 +68,7 @@ def build_image(folder):
     compiler = ["g++"] + dos_flags() + ["-nostdinc", "-isystem", ROOT + "/kit/dos/libc", "-isystem",
                                         subprocess.check_output(["g++", "-print-file-name=include"]).decode().strip()]
     objects = []
-    for source in ("bench/unpack_cpu.cpp", "kit/dos/libc/memory.cpp"):
+    for source in ("bench/unpack_cpu.cpp", "kit/dos/libc/memory.cpp", "kit/unpack/unpack_far.S"):
         objects.append(os.path.join(folder, os.path.basename(source) + ".o"))
         run(compiler + ["-I" + ROOT + "/kit/unpack", "-I" + ROOT + "/common", "-c", os.path.join(ROOT, source),
                         "-o", objects[-1]])
@@ -102,6 +109,33 @@ def instructions(image, symbols, entry, packed, width, height):
     return count[0] - 1, result, bytes(cpu.mem_read(base + symbols["work"], width * height))
 
 
+PACKED_AT = 0x30000
+DISPLAY = 0xA0000
+
+
+def far_instructions(image, symbols, entry, data, width, height):
+    """The instructions from `entry` to its hlt with `data` at PACKED_AT, and the screen."""
+    cpu = Uc(UC_ARCH_X86, UC_MODE_16)
+    base = SEGMENT * 16
+    cpu.mem_map(0, 0x100000)
+    cpu.mem_write(base + 0x100, image)
+    cpu.mem_write(PACKED_AT, data)
+    cpu.mem_write(base + symbols["far"], struct.pack("<5I", PACKED_AT, len(data), DISPLAY, width, height))
+    for register in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
+        cpu.reg_write(register, SEGMENT)
+    cpu.reg_write(UC_X86_REG_ESP, 0xFFFC)
+    count = [0]
+
+    def counted(*_):
+        count[0] += 1
+
+    cpu.hook_add(UC_HOOK_CODE, counted)
+    start = base + symbols[entry]
+    cpu.emu_start(start, start + 6)
+    result = struct.unpack("<i", cpu.mem_read(base + symbols["result"], 4))[0]
+    return count[0] - 1, result, bytes(cpu.mem_read(DISPLAY, width * height))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--pixraw", required=True)
@@ -112,6 +146,7 @@ def main():
         print("Instructions on the emulated 386, the top %d rows of each picture:\n" % ROWS)
         print("| picture | size | packed | unpack | copy | unpack / copy | (unpack + copy) / copy |")
         print("|---|---|---|---|---|---|---|")
+        whole = []
         for i, (name, recipe, options) in enumerate(PICTURES):
             stem = os.path.join(folder, "picture%d" % i)
             make_picture(recipe, stem + ".png", 320, 200)
@@ -126,6 +161,24 @@ def main():
             print("| %s | %d x %d | %d | %d | %d | %.2f | %.2f |" % (
                 name, width, ROWS, len(packed), unpacking, copying, unpacking / copying,
                 (unpacking + copying) / copying))
+            whole.append((name, stem, width))
+
+        print("\nThe fast unpacker, the whole picture into display memory:\n")
+        print("| picture | size | packed | fast | copy | fast / copy | (fast + copy) / copy |")
+        print("|---|---|---|---|---|---|---|")
+        for name, stem, width in whole:
+            pixels = open(stem + ".pixels", "rb").read()
+            height = len(pixels) // width
+            run([program, stem + ".pixels", str(width), str(height), "--write", stem + ".whole"])
+            block = open(stem + ".whole", "rb").read()[6:]  # the band rows and the one band's end
+            fast, result, screen = far_instructions(image, symbols, "far_unpack_entry", block, width, height)
+            if result != 1 or screen != pixels[:width * height]:
+                raise SystemExit("%s: the fast unpacker did not give the pixels back" % name)
+            copying, _, screen = far_instructions(image, symbols, "far_copy_entry", pixels, width, height)
+            if screen != pixels[:width * height]:
+                raise SystemExit("%s: the copy did not give the pixels back" % name)
+            print("| %s | %d x %d | %d | %d | %d | %.2f | %.2f |" % (
+                name, width, height, len(block), fast, copying, fast / copying, (fast + copying) / copying))
 
 
 if __name__ == "__main__":
