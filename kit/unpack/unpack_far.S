@@ -8,7 +8,9 @@
      match of up to 18 bytes), with no per-byte checks: at each token it only compares SI
      and DI with limits that leave room for a whole such sequence (17 packed bytes, 32
      target bytes) within the packed bytes, within `wanted` and within the current 64 KiB
-     window. Longer lengths are read and checked against the same limits, and taken here
+     window. ES starts on a paragraph at or after the target's start, so that a match that
+     reaches back before ES:0 (the one check of its offset here) is one that may reach
+     before the target, and goes the careful way. Longer lengths are read and checked against the same limits, and taken here
      too when they fit. A match is copied four bytes a move (rep movsd), after one byte and
      one word for its length's low bits; a match one or two bytes back (a run of one
      colour, a two-colour pattern) is a fill of its pattern four bytes a store (rep stosd),
@@ -18,7 +20,7 @@
      It counts in linear addresses, checks each length and offset as unpack.h does, copies
      in pieces of at most 32 KiB, each with both sides normalised, and cuts the copy
      at `wanted`. Then it sets the windows up again: ES:DI with up to 32 KiB of output
-     below DI (so that a match reaches back within ES), DS:SI with SI below 16.
+     below DI (so that most matches reach back within ES), DS:SI with SI below 16.
 
    Every length and offset is checked before it is used, in the order unpack.h checks
    them, so that on a damaged block the target holds the same bytes as unpack.h's.
@@ -39,13 +41,12 @@
 #define OUT_END  -8(%bp)
 #define CAP_END -12(%bp)
 /* In DS and ES as they stand: where SI must stop (the packed bytes' end, or the window's),
-   where DI must stop (`wanted`'s end, or the window's), the fast loop's limits below
-   them, and the target's start (0 once it lies below ES). */
+   where DI must stop (`wanted`'s end, or the window's), and the fast loop's limits below
+   them. */
 #define IN_LIM  -16(%bp)
 #define OUT_LIM -20(%bp)
 #define IN_FAST -22(%bp)
 #define OUT_FAST -24(%bp)
-#define START   -26(%bp)
 #define LEFT    -32(%bp)        /* a long match's bytes still to copy */
 #define LOCALS  32
 
@@ -68,37 +69,33 @@ unpack_far:
 
         movl    WANTED, %eax
         cmpl    CAPACITY, %eax
-        ja      fail
+        ja      1f
         movl    SOURCE, %eax
         addl    28(%bp), %eax
-        jc      fail
+        jc      1f
         cmpl    $MEMORY_END, %eax
-        ja      fail
+        ja      1f
         movl    %eax, IN_END
         movl    TARGET, %eax
         addl    WANTED, %eax
         movl    %eax, OUT_END
         movl    TARGET, %eax
         addl    CAPACITY, %eax
-        jc      fail
+        jc      1f
         cmpl    $MEMORY_END, %eax
-        ja      fail
+        ja      1f
         movl    %eax, CAP_END
 
         movl    SOURCE, %eax
-        movw    %ax, %si
-        andw    $15, %si
-        shrl    $4, %eax
+        call    split
         movw    %ax, %ds
+        movw    %dx, %si
         movl    TARGET, %eax
-        movw    %ax, %di
-        andw    $15, %di
-        shrl    $4, %eax
+        call    split
         movw    %ax, %es
-        call    set_windows
-        xorl    %ecx, %ecx
-        xorl    %ebx, %ebx
-        jmp     sequence
+        movw    %dx, %di
+        jmp     restart
+1:      jmp     fail
 
 /* ---- The fast loop. CH = 0 and BH = 0 at each token. ---- */
 sequence:
@@ -106,7 +103,7 @@ sequence:
         jae     careful
         cmpw    OUT_FAST, %di
         jae     careful
-        lodsb                           /* the token */
+token:  lodsb
         movb    %al, %bl
         movb    %al, %cl
         shrb    $4, %cl
@@ -125,8 +122,6 @@ copy_match:                             /* CX bytes, AX back; they fit the windo
         negw    %ax
         addw    %di, %ax                /* AX = DI - offset: carry unless it is before ES */
         jnc     far_match
-        cmpw    START, %ax
-        jb      fail                    /* before the target */
         xchgw   %ax, %si
         shrw    $1, %cx
         jnc     2f
@@ -136,7 +131,11 @@ copy_match:                             /* CX bytes, AX back; they fit the windo
         movsw   %es:(%si), %es:(%di)
 3:      rep movsl %es:(%si), %es:(%di)
         xchgw   %ax, %si
-        jmp     sequence
+        cmpw    IN_FAST, %si            /* the next token's checks, as at sequence */
+        jae     careful
+        cmpw    OUT_FAST, %di
+        jb      token
+        jmp     careful
 
 near_match:                             /* an offset of 0 to 3 */
         movw    %di, %dx
@@ -144,8 +143,6 @@ near_match:                             /* an offset of 0 to 3 */
         jb      far_offset
         testw   %ax, %ax
         jz      far_offset
-        cmpw    START, %dx
-        jb      fail
         pushw   %si
         movw    %dx, %si
         movw    %ax, %bx
@@ -196,13 +193,8 @@ long_literals:                          /* CL = 15 */
 
 /* ---- The careful way: one sequence, in linear addresses. ---- */
 careful:
-        call    out_linear
-        cmpl    OUT_END, %eax
-        jb      1f
-        movl    WANTED, %edx            /* `wanted` bytes are out: done, unless they are */
-        cmpl    CAPACITY, %edx          /* all of the block's, whose end is checked */
-        jb      done
-1:      call    in_left
+        call    stop_at_wanted
+        call    in_left
         jz      fail
         lodsb
         movzbl  %al, %ebx
@@ -220,7 +212,8 @@ careful_literals:                       /* ECX literals at DS:SI, BL the token *
         cmpl    %eax, %ecx
         ja      fail
         call    cut_at_wanted
-1:      call    normalise
+1:      call    set_in_window
+        call    normalise_out
         movl    $PIECE, %edx
         cmpl    %edx, %ecx
         jae     2f
@@ -233,14 +226,24 @@ careful_literals:                       /* ECX literals at DS:SI, BL the token *
         testl   %ecx, %ecx
         jnz     1b
         call    stop_at_wanted
-        call    set_in_window
 careful_after_literals:                 /* DS:SI at the match's offset, BL the token */
         call    in_left
         jnz     1f
         call    out_linear              /* the block's end: it must be the target's */
         cmpl    CAP_END, %eax
-        je      done
-        jmp     fail
+        jne     fail
+done:   movb    $1, %al
+        jmp     2f
+fail:   xorl    %eax, %eax
+2:      movl    %ebp, %esp
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
 1:      cmpl    $2, %eax
         jb      fail
         lodsw                           /* the offset, kept in AX by read_length */
@@ -273,9 +276,10 @@ careful_match_copy:                     /* ECX bytes, EDX back */
 2:      subl    %ecx, LEFT
         call    out_linear
         subl    %edx, %eax              /* the piece's source */
-        movw    %ax, %si
-        andw    $15, %si
-        shrl    $4, %eax
+        pushl   %edx
+        call    split
+        movw    %dx, %si
+        popl    %edx
         cmpl    $4, %edx
         jb      3f
         movw    %ax, %ds                /* 4 or more back: DS:SI to ES:DI */
@@ -292,22 +296,11 @@ careful_match_copy:                     /* ECX bytes, EDX back */
         popw    %si
         popw    %ds
         call    stop_at_wanted
+restart:
         call    set_windows
         xorl    %ecx, %ecx
         xorl    %ebx, %ebx
         jmp     sequence
-
-done:   movb    $1, %al
-        jmp     1f
-fail:   xorl    %eax, %eax
-1:      movl    %ebp, %esp
-        popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
         .size   unpack_far, . - unpack_far
 
 /* ---- Helpers: near calls, each keeping the registers it does not name. ---- */
@@ -370,22 +363,25 @@ read_length:
 out_linear:
         pushl   %edx
         movw    %es, %ax
-        movzwl  %ax, %eax
-        shll    $4, %eax
-        movzwl  %di, %edx
-        addl    %edx, %eax
-        popl    %edx
-        ret
+        movw    %di, %dx
+        jmp     1f
 
 /* EAX = DS:SI as a linear address. */
 in_linear:
         pushl   %edx
         movw    %ds, %ax
-        movzwl  %ax, %eax
+        movw    %si, %dx
+1:      movzwl  %ax, %eax
         shll    $4, %eax
-        movzwl  %si, %edx
+        movzwl  %dx, %edx
         addl    %edx, %eax
         popl    %edx
+        ret
+
+/* The linear address EAX as a segment, AX, and an offset below 16, DX. */
+split:  movw    %ax, %dx
+        andw    $15, %dx
+        shrl    $4, %eax
         ret
 
 /* EAX = the packed bytes left, ZF set when none are. */
@@ -425,22 +421,19 @@ stop_at_wanted:
         jmp     done
 1:      ret
 
-/* DS:SI and ES:DI with SI and DI below 16. */
-normalise:
-        call    in_linear
-        movw    %ax, %si
-        andw    $15, %si
-        shrl    $4, %eax
-        movw    %ax, %ds
+/* ES:DI with DI below 16. Keeps EDX. */
 normalise_out:
+        pushl   %edx
         call    out_linear
-        movw    %ax, %di
-        andw    $15, %di
-        shrl    $4, %eax
+        call    split
         movw    %ax, %es
+        movw    %dx, %di
+        popl    %edx
         ret
 
-/* The fast loop's windows and limits, for DS:SI and ES:DI as they are. */
+/* The fast loop's windows and limits, for DS:SI and ES:DI as they are. ES is the first
+   paragraph at or after the output BEHIND bytes back, or the target's start; where that
+   is past DI's place, the fast loop waits (OUT_FAST is 0) for the output to reach it. */
 set_windows:
         call    set_in_window
         pushl   %eax
@@ -452,17 +445,20 @@ set_windows:
         jbe     1f
         movl    $BEHIND, %edx
 1:      negl    %edx
-        addl    %eax, %edx
+        leal    15(%eax, %edx), %edx
         shrl    $4, %edx
-        movw    %dx, %es
         shll    $4, %edx                /* ES * 16 */
+        cmpl    %edx, %eax
+        jae     2f
+        popl    %edx
+        popl    %eax
+        movw    $0, OUT_FAST
+        ret
+2:      shrl    $4, %edx
+        movw    %dx, %es
+        shll    $4, %edx
         subl    %edx, %eax
         movw    %ax, %di
-        movl    TARGET, %eax
-        subl    %edx, %eax
-        jge     2f
-        xorl    %eax, %eax
-2:      movw    %ax, START
         movl    OUT_END, %eax
         subl    %edx, %eax
         cmpl    $WINDOW_END, %eax
@@ -482,10 +478,9 @@ set_in_window:
         pushl   %eax
         pushl   %edx
         call    in_linear
-        movw    %ax, %si
-        andw    $15, %si
-        shrl    $4, %eax
+        call    split
         movw    %ax, %ds
+        movw    %dx, %si
         shll    $4, %eax
         movl    IN_END, %edx
         subl    %eax, %edx
