@@ -48,6 +48,7 @@ PICTURES = [
     ("sprite sheet (its ships), see-through", ("sheet", [KOBO + "/" + name + ".png" for name in
                                                       ("fighter", "missile", "bmr-green", "player")], "+0+0", 2, 1),
      ["--transparent"]),
+    ("illustration (ImageMagick's wizard), 32 colours, flat", ("scale", "wizard:"), ["--colors", "32", "--no-dither"]),
     ("photo (coffee), 256 colours, dithered", ("scale", DATA + "/coffee.png"), []),
     ("photo (coffee), 16 colours, dithered", ("scale", DATA + "/coffee.png"), ["--colors", "16"]),
     ("gradient, 256 colours, dithered", ("draw", ["-define", "gradient:angle=135", "gradient:#1a2a6c-#fdbb2d"]), []),

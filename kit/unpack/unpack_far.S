@@ -8,13 +8,15 @@
      match of up to 18 bytes), with no per-byte checks: at each token it only compares SI
      and DI with limits that leave room for a whole such sequence (17 packed bytes, 32
      target bytes) within the packed bytes, within `wanted` and within the current 64 KiB
-     window. ES starts on a paragraph at or after the target's start, so that a match that
-     reaches back before ES:0 (the one check of its offset here) is one that may reach
-     before the target, and goes the careful way. Longer lengths are read and checked against the same limits, and taken here
-     too when they fit. A match is copied four bytes a move (rep movsd), after one byte and
-     one word for its length's low bits; a match one or two bytes back (a run of one
-     colour, a two-colour pattern) is a fill of its pattern four bytes a store (rep stosd),
-     three back is copied a byte at a time.
+     window. ES starts on a paragraph at or after the target's start, so that a match
+     that reaches back before ES:0 (the one check of its offset here) is one that may
+     reach before the target, and goes the careful way. Longer lengths are read and
+     checked against the same limits, and taken here too when they fit. A match of up
+     to 18 bytes jumps by its length (a table on the
+     token's low four bits) into so many moves of four bytes, then a word and a byte,
+     with no count to work out; a longer one is rep movsd after a byte and a word. A
+     match one or two bytes back (a run of one colour, a two-colour pattern) is a fill of
+     its pattern four bytes a store (rep stosd), three back is copied a byte at a time.
    - The careful way, for everything else: a sequence near the end of the packed bytes or
      of `wanted`, a length that does not fit the window, a match from before the window.
      It counts in linear addresses, checks each length and offset as unpack.h does, copies
@@ -113,15 +115,76 @@ token:  lodsb
         rep movsb
 1:      lodsw                           /* the match's offset */
 match:  andb    $15, %bl
-        cmpb    $15, %bl
-        je      long_match
-        leaw    4(%bx), %cx
-copy_match:                             /* CX bytes, AX back; they fit the window */
+        addb    %bl, %bl                /* BX = 2 * the match's length less 4 (30: longer) */
         cmpw    $4, %ax
         jb      near_match
         negw    %ax
         addw    %di, %ax                /* AX = DI - offset: carry unless it is before ES */
         jnc     far_match
+        xchgw   %ax, %si
+        jmp     *%cs:lengths(%bx)
+
+/* A match of 4 to 18 bytes, 4 or more back, from ES:SI: so many moves of four bytes, then
+   a word and a byte for the rest, straight on. */
+m0_4:   movsl   %es:(%si), %es:(%di)
+m0_3:   movsl   %es:(%si), %es:(%di)
+m0_2:   movsl   %es:(%si), %es:(%di)
+m0_1:   movsl   %es:(%si), %es:(%di)
+        jmp     next
+m1_4:   movsl   %es:(%si), %es:(%di)
+m1_3:   movsl   %es:(%si), %es:(%di)
+m1_2:   movsl   %es:(%si), %es:(%di)
+m1_1:   movsl   %es:(%si), %es:(%di)
+        movsb   %es:(%si), %es:(%di)
+        jmp     next
+m2_4:   movsl   %es:(%si), %es:(%di)
+m2_3:   movsl   %es:(%si), %es:(%di)
+m2_2:   movsl   %es:(%si), %es:(%di)
+m2_1:   movsl   %es:(%si), %es:(%di)
+        movsw   %es:(%si), %es:(%di)
+        jmp     next
+m3_4:   movsl   %es:(%si), %es:(%di)
+m3_3:   movsl   %es:(%si), %es:(%di)
+m3_2:   movsl   %es:(%si), %es:(%di)
+m3_1:   movsl   %es:(%si), %es:(%di)
+        movsw   %es:(%si), %es:(%di)
+        movsb   %es:(%si), %es:(%di)
+next:   xchgw   %ax, %si
+        cmpw    IN_FAST, %si            /* the next token's checks, as at sequence */
+        jae     careful
+        cmpw    OUT_FAST, %di
+        jb      token
+        jmp     careful
+
+        .p2align 1
+lengths:                                /* by the token's low four bits */
+        .word   m0_1
+        .word   m1_1
+        .word   m2_1
+        .word   m3_1
+        .word   m0_2
+        .word   m1_2
+        .word   m2_2
+        .word   m3_2
+        .word   m0_3
+        .word   m1_3
+        .word   m2_3
+        .word   m3_3
+        .word   m0_4
+        .word   m1_4
+        .word   m2_4
+        .word   long_match
+
+long_match:                             /* ES:SI the match, AX the packed bytes */
+        xchgw   %ax, %si
+        movl    $15, %ecx
+        call    read_length
+        jc      fail
+        addl    $4, %ecx
+        movzwl  %di, %edx
+        addl    %ecx, %edx
+        cmpl    OUT_LIM, %edx
+        ja      far_match_long
         xchgw   %ax, %si
         shrw    $1, %cx
         jnc     2f
@@ -130,14 +193,15 @@ copy_match:                             /* CX bytes, AX back; they fit the windo
         jnc     3f
         movsw   %es:(%si), %es:(%di)
 3:      rep movsl %es:(%si), %es:(%di)
-        xchgw   %ax, %si
-        cmpw    IN_FAST, %si            /* the next token's checks, as at sequence */
-        jae     careful
-        cmpw    OUT_FAST, %di
-        jb      token
-        jmp     careful
+        jmp     next
 
-near_match:                             /* an offset of 0 to 3 */
+near_match:                             /* AX = an offset of 0 to 3 */
+        call    match_length
+        jc      fail
+        movzwl  %di, %edx
+        addl    %ecx, %edx
+        cmpl    OUT_LIM, %edx
+        ja      far_offset
         movw    %di, %dx
         subw    %ax, %dx
         jb      far_offset
@@ -151,26 +215,28 @@ near_match:                             /* an offset of 0 to 3 */
         xorw    %bx, %bx
         jmp     sequence
 
-far_match:                              /* CX bytes, AX = DI - offset: the careful way */
+far_match:                              /* AX = DI - offset: the careful way */
+        call    match_length
+        jc      fail
+far_match_long:
         movw    %di, %dx
         subw    %ax, %dx
         movw    %dx, %ax
-far_offset:                             /* CX bytes, AX back */
+far_offset:                             /* ECX bytes, AX back */
         movzwl  %ax, %edx
-        movzwl  %cx, %ecx
         jmp     careful_match_copy
 
-long_match:                             /* BL = 15, AX = offset */
-        movzbl  %bl, %ecx
+/* ECX = the match's length from BX as match leaves it, reading a long one's bytes on: carry
+   set when they are damaged. Keeps EAX. */
+match_length:
+        movzwl  %bx, %ecx
+        shrw    $1, %cx
+        cmpb    $30, %bl
+        jne     1f
         call    read_length
-        jc      fail
-        addl    $4, %ecx
-        movzwl  %di, %edx
-        addl    %ecx, %edx
-        cmpl    OUT_LIM, %edx
-        jbe     copy_match
-        movzwl  %ax, %edx
-        jmp     careful_match_copy
+        jc      2f
+1:      addl    $4, %ecx
+2:      ret
 
 long_literals:                          /* CL = 15 */
         movzbl  %cl, %ecx
