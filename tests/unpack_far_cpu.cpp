@@ -1,7 +1,7 @@
-// unpack_far (kit/unpack/unpack_far.S) as 16-bit code, for unpack_far_cpu_test.py and
-// bench/unpack_instructions.py: a flat image loaded at offset 100h of one segment
-// (CS = DS = ES = SS), whose entry far_entry calls unpack_far with the arguments in
-// `arguments` and leaves its result in `result`, then halts.
+// unpack_far (kit/unpack/unpack_far.S) as 16-bit code, for unpack_far_cpu_test.py: a flat
+// image loaded at offset 100h of one segment (CS = DS = ES = SS), whose entry far_entry
+// calls unpack_far with the arguments in `arguments`, leaves its result in `result` and
+// halts.
 #include "unpack_far.h"
 
 extern "C" {
