@@ -3,7 +3,8 @@
 (Unicorn), against unpack.h's unpacker (unpack_reference, on this machine): for every stream
 of the unpacker's fuzz corpus, the blocks of unpack_test.cpp, good and damaged, and blocks
 that liblz4 packs (long runs, patterns one to three bytes long, literals and matches over
-64 KiB, matches from over 32 KiB back), the same result and the same target bytes; for good
+64 KiB, matches from over 32 KiB back) and the first of those with a byte changed or cut
+short, the same result and the same target bytes; for good
 blocks cut at `wanted` (nothing, a byte, a row, within a match, within literals), the same
 first bytes and success. Each case runs with the packed bytes and the target across 64 KiB
 boundaries, the target also at an address that is not a paragraph's, and every memory access
@@ -255,6 +256,15 @@ def run(args):
         block = lz4.block.compress(pixels, mode="high_compression", compression=12, store_size=False)
         packed.append((block, pixels, width))
     compare([(block, len(pixels)) for block, pixels, _ in packed], "liblz4's blocks")
+    # The first of them damaged where the fast loop runs: a byte changed, or cut short.
+    good, pixels, _ = packed[0]
+    rng = random.Random(2027)
+    mutants = []
+    for _ in range(150):
+        at = rng.randrange(len(good))
+        mutants.append((good[:at] + bytes([rng.randrange(256)]) + good[at + 1:], len(pixels)))
+    mutants += [(good[:rng.randrange(len(good))], len(pixels)) for _ in range(20)]
+    compare(mutants, "liblz4's block damaged")
     # A block whose first sequences are sound, then damaged: sound as far as they go.
     good, pixels, width = packed[0]
     first, literals, length, end = sequences(good)[len(sequences(good)) // 2]
