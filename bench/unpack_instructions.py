@@ -18,10 +18,17 @@ time, four bytes a move (rep movsl), as the kit draws an unpacked picture: fast 
 what drawing it packed costs against drawing it unpacked where its rows are the screen's,
 (fast + copy) / copy where they go through a work area.
 
+With --dos-kit (the DOS build's kit/dos folder, whose libpixhdr_dos.a and libpixhdr_vga.a
+it links), the same blocks timed in DOSBox too (core=normal, at fixed cycles, on Xvfb, as
+bench/dos_speed_bench.py runs DOSBox): UNPACK.EXE (bench/unpack_dosbox.cpp) unpacks each
+into display memory 50 times, timed with vga_milliseconds, beside a rep movsd of 64,000
+bytes into display memory 200 times, the yardstick of bench/dos_speed_bench.py.
+
 Runs with Debian's Python (python3-unicorn, python3-numpy, python3-skimage), ImageMagick,
-kobodeluxe-data, g++ (with liblz4-dev) and binutils:
+kobodeluxe-data, g++ (with liblz4-dev) and binutils, and for --dos-kit DOSBox and Xvfb:
 
     bench/unpack_instructions.py --pixraw build/release/importer/pixraw
+                                 [--dos-kit build/release/dos/build/kit/dos [--cycles 10000]]
 """
 import argparse
 import os
@@ -137,9 +144,37 @@ def far_instructions(image, symbols, entry, data, width, height):
     return count[0] - 1, result, bytes(cpu.mem_read(DISPLAY, width * height))
 
 
+def dos_program(folder, blocks, kit):
+    """UNPACK.EXE of bench/unpack_dosbox.cpp, with `blocks` ([(case, block, pixels)])."""
+    with open(os.path.join(folder, "unpack_pictures.h"), "w") as out:
+        out.write("#include <stdint.h>\n\nstruct PackedPicture {\n    const char* name;\n"
+                  "    const unsigned char* bytes;\n    uint32_t size;\n    uint32_t pixels;\n};\n\n")
+        for i, (_, block, _) in enumerate(blocks):
+            out.write("__attribute__((section(\".pixhdr.pixels\"), aligned(16))) extern const unsigned char packed_%d[] = {\n"
+                      % i)
+            for at in range(0, len(block), 24):
+                out.write("    " + ", ".join(str(b) for b in block[at:at + 24]) + ",\n")
+            out.write("};\n")
+        out.write("const PackedPicture packed_pictures[] = {\n")
+        for i, (case, block, pixels) in enumerate(blocks):
+            out.write('    {"%s", packed_%d, %d, %d},\n' % (case, i, len(block), pixels))
+        out.write("};\n")
+    compiler = ["g++"] + dos_flags() + ["-nostdinc", "-isystem", ROOT + "/kit/dos/libc", "-isystem",
+                                        subprocess.check_output(["g++", "-print-file-name=include"]).decode().strip()]
+    objects = os.path.join(folder, "unpack_dosbox.o")
+    run(compiler + ["-Wall", "-Wextra", "-Wpedantic", "-Werror", "-I" + ROOT + "/kit/include", "-I" + ROOT + "/kit/unpack",
+                    "-I" + folder, "-c", ROOT + "/bench/unpack_dosbox.cpp", "-o", objects])
+    program = os.path.join(folder, "UNPACK.EXE")
+    run(["sh", ROOT + "/kit/dos/link.sh", ROOT + "/kit/dos/exe.ld", os.path.join(kit, "libpixhdr_dos.a"), program,
+         "g++"] + dos_flags() + [objects, os.path.join(kit, "libpixhdr_vga.a")])
+    return program
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--pixraw", required=True)
+    parser.add_argument("--dos-kit", help="the DOS build's kit/dos folder: time the blocks in DOSBox too")
+    parser.add_argument("--cycles", type=int, action="append", help="DOSBox's fixed cycles (default 10000)")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="unpack-instructions-") as folder:
         image, symbols = build_image(folder)
@@ -167,6 +202,7 @@ def main():
         print("\nThe fast unpacker, the whole picture into display memory:\n")
         print("| picture | size | packed | fast | copy | fast / copy | (fast + copy) / copy |")
         print("|---|---|---|---|---|---|---|")
+        blocks = []
         for name, stem, width in whole:
             pixels = open(stem + ".pixels", "rb").read()
             height = len(pixels) // width
@@ -180,6 +216,19 @@ def main():
                 raise SystemExit("%s: the copy did not give the pixels back" % name)
             print("| %s | %d x %d | %d | %d | %d | %.2f | %.2f |" % (
                 name, width, height, len(block), fast, copying, fast / copying, (fast + copying) / copying))
+            blocks.append(("picture%d" % len(blocks), block, width * height, name))
+
+        if args.dos_kit:
+            from dos_speed_bench import YARDSTICK, dosbox
+            program = dos_program(folder, [(case, block, pixels) for case, block, pixels, _ in blocks], args.dos_kit)
+            for cycles in args.cycles or [10000]:
+                times = dosbox(program, cycles)
+                print("\nDOSBox at cycles=fixed %d, milliseconds a repeat: the fast unpacker, the whole picture "
+                      "into display memory, beside %s (%.3f ms):\n" % (cycles, YARDSTICK, times[YARDSTICK]))
+                print("| picture | unpack_far | unpack_far / %s |" % YARDSTICK)
+                print("|---|---|---|")
+                for case, _, _, name in blocks:
+                    print("| %s | %.3f | %.2f |" % (name, times[case], times[case] / times[YARDSTICK]))
 
 
 if __name__ == "__main__":
