@@ -48,6 +48,24 @@ void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index);
 // display, what it holds is as if each byte had been stored through video_ptr.
 void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key);
 
+// A packed picture's LZ4 block, the `packed_bytes` bytes from byte `from` of what lies at
+// `packed_place` (a pixhdr_picture's pixel_place, reached as draw_pixels reaches pixels),
+// unpacked into `surface` from offset `to` on, stopping once `wanted` bytes are written (the
+// rows of a picture as wide as the screen, end to end, from its first); `capacity` is the
+// picture's bytes, which no match may pass. True when those bytes came out of a sound block.
+// Whatever the bytes are, nothing outside [to, to + wanted) is written and nothing outside
+// the block read; on false, what was unpacked before the damage stays. On the display, what
+// it holds is as if each byte had been stored through video_ptr.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                 uint32_t wanted, uint32_t capacity);
+
+// The same into the kit's work area at `work_place` (the program's pixhdr_unpack_area, a
+// place of pixels that draw_pixels then draws from): its bytes from 0 to wanted - 1.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                      uint32_t wanted, uint32_t capacity);
+
 // `count` 16-bit numbers of a picture's runs (a pixhdr_picture's `runs`, kept where its
 // pixels are) from number `from` on, into `into`.
 void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into);

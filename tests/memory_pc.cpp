@@ -1,5 +1,6 @@
 #include "memory_pc.h"
 #include "pc_services.h"
+#include "unpack.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -149,6 +150,38 @@ void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16
     for (uint16_t i = 0; i < count; ++i)
         if (pixels[i] != key)
             store_into(surface, static_cast<uint16_t>(to + i), pixels[i]);
+}
+
+// The surface's bytes from `to` on, stored (and logged) one at a time as the unpacking goes;
+// a match reads back what display memory or the frame holds.
+struct SurfacePlace {
+    Surface surface;
+    uint16_t to;
+    void store(uint32_t i, uint8_t index) const { store_into(surface, static_cast<uint16_t>(to + i), index); }
+    [[nodiscard]] uint8_t load(uint32_t i) const
+    {
+        const auto offset = static_cast<std::size_t>(to + i);
+        return surface == Surface::display ? state.machine.display()[offset] : state.frame[offset];
+    }
+};
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                 uint32_t wanted, uint32_t capacity)
+{
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Stores<SurfacePlace> target{{surface, to}};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                      uint32_t wanted, uint32_t capacity)
+{
+    state.calls.push_back("unpack_into_work " + std::to_string(wanted));
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Buffer target{static_cast<std::uint8_t*>(work_place)};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
 }
 
 void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into)

@@ -216,7 +216,7 @@ TEST(PictureSource, PictureInCAndCxxHoldsItsPaletteAndPixels)
             read_back.insert(read_back.end(), group.begin(), group.end());
         EXPECT_EQ(read_back, pixels);
         EXPECT_NE(written.text.find("const struct pixhdr_picture title_picture = {\n    TITLE_WIDTH, TITLE_HEIGHT, "
-                                    "TITLE_COLORS, title_PALDATA, title_PICDATA, 0};\n"),
+                                    "TITLE_COLORS, title_PALDATA, title_PICDATA, 0, 0};\n"),
                   std::string::npos);
     }
 }
@@ -236,7 +236,7 @@ TEST(PictureSource, PaletteAloneAndMemberOnItsGroupsPalette)
     const Written member = write({"hero", SourceKind::member, "sprites", std::nullopt, SourceLanguage::c}, picture, pixels);
     ASSERT_TRUE(member.whole);
     EXPECT_EQ(member.text.find("_PALDATA["), std::string::npos) << "a member defines no palette of its own";
-    EXPECT_NE(member.text.find("HERO_COLORS, sprites_PALDATA, hero_PICDATA, 0};"), std::string::npos);
+    EXPECT_NE(member.text.find("HERO_COLORS, sprites_PALDATA, hero_PICDATA, 0, 0};"), std::string::npos);
 }
 
 // Sheets cut at their edges: one frame wide, one frame tall, a frame the whole sheet, frames
@@ -277,7 +277,7 @@ TEST(PictureSource, FramesCutLeftToRightTopToBottom)
             const std::string table = definition(written.text, "const struct pixhdr_picture walk_picture[WALK_FRAMES]");
             const std::string entry = "    {" + std::to_string(c.width) + ", " + std::to_string(c.height) +
                                       ", 256, walk_PALDATA, &walk_PICDATA[";
-            EXPECT_NE(table.find(entry + std::to_string(c.kept - 1) + "], 0},"), std::string::npos);
+            EXPECT_NE(table.find(entry + std::to_string(c.kept - 1) + "], 0, 0},"), std::string::npos);
             EXPECT_EQ(table.find(entry + std::to_string(c.kept) + "]}"), std::string::npos);
             EXPECT_NE(pixhdr::declarations_text(request, picture, *kept).find("#define WALK_FRAMES " +
                                                                               std::to_string(c.kept) + "\n"),
@@ -312,7 +312,7 @@ TEST(PictureSource, RunsOfOpaquePixelsWhereIndexZeroIsSeeThrough)
             write({"ring", SourceKind::picture, "", std::nullopt, language, true}, picture_of(5, 3, 4), pixels);
         ASSERT_TRUE(picture.whole);
         EXPECT_EQ(runs_numbers(picture.text, "ring"), (std::vector<int>{4, 8, 8, 10, 1, 2, 4, 1, 0, 5}));
-        EXPECT_NE(picture.text.find("RING_COLORS, ring_PALDATA, ring_PICDATA, ring_RUNS};"), std::string::npos);
+        EXPECT_NE(picture.text.find("RING_COLORS, ring_PALDATA, ring_PICDATA, ring_RUNS, 0};"), std::string::npos);
 
         const Bytes sheet = {0, 7, 7, 7, 0, 0};
         const pixhdr::SourceRequest frames{"coin", SourceKind::member, "sprites", pixhdr::FrameCut{2, 1, "0"},
@@ -320,9 +320,9 @@ TEST(PictureSource, RunsOfOpaquePixelsWhereIndexZeroIsSeeThrough)
         const Written cut = write(frames, picture_of(6, 1, 8), sheet, 3);
         ASSERT_TRUE(cut.whole);
         EXPECT_EQ(runs_numbers(cut.text, "coin"), (std::vector<int>{2, 4, 1, 1, /**/ 2, 4, 0, 2, /**/ 2, 2}));
-        EXPECT_NE(cut.text.find("&coin_PICDATA[0], coin_RUNS},\n"), std::string::npos);
-        EXPECT_NE(cut.text.find("&coin_PICDATA[1], coin_RUNS + 4},\n"), std::string::npos);
-        EXPECT_NE(cut.text.find("&coin_PICDATA[2], coin_RUNS + 8},\n"), std::string::npos);
+        EXPECT_NE(cut.text.find("&coin_PICDATA[0], coin_RUNS, 0},\n"), std::string::npos);
+        EXPECT_NE(cut.text.find("&coin_PICDATA[1], coin_RUNS + 4, 0},\n"), std::string::npos);
+        EXPECT_NE(cut.text.find("&coin_PICDATA[2], coin_RUNS + 8, 0},\n"), std::string::npos);
 
         // 15,000 runs a row: 90,004 numbers, past what a 16-bit start can reach.
         Bytes striped(90000);
@@ -332,7 +332,7 @@ TEST(PictureSource, RunsOfOpaquePixelsWhereIndexZeroIsSeeThrough)
             write({"wide", SourceKind::picture, "", std::nullopt, language, true}, picture_of(30000, 3, 8), striped);
         ASSERT_TRUE(wide.whole);
         EXPECT_EQ(wide.text.find("_RUNS"), std::string::npos);
-        EXPECT_NE(wide.text.find("wide_PICDATA, 0};"), std::string::npos);
+        EXPECT_NE(wide.text.find("wide_PICDATA, 0, 0};"), std::string::npos);
     }
 }
 

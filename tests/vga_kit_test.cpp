@@ -25,7 +25,7 @@ struct TestPicture {
     {
         for (std::size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<unsigned char>(1 + i % 200);  // never the background's 0
-        picture = {width, height, 3, palette.data(), pixels.data(), nullptr};
+        picture = {width, height, 3, palette.data(), pixels.data(), nullptr, 0};
     }
 
     // Its runs of opaque pixels, index 0 see-through, as pixhdr-source lays them out: each

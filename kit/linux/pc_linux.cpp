@@ -9,6 +9,7 @@
 #include "emulated_pc.h"
 #include "pc_services.h"
 #include "screen.h"
+#include "unpack.h"
 
 #include <unistd.h>
 
@@ -188,6 +189,46 @@ void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16
         else
             machine.store(offset, pixels[i]);
     }
+}
+
+// The surface's bytes from `to` on, one at a time; a match reads back what they hold.
+struct SurfacePlace {
+    Surface surface;
+    uint16_t to;
+    void store(uint32_t i, uint8_t index) const
+    {
+        const auto offset = static_cast<uint16_t>(to + i);
+        if (surface == Surface::frame)
+            frame[offset] = index;
+        else
+            machine.store(offset, index);
+    }
+    [[nodiscard]] uint8_t load(uint32_t i) const
+    {
+        const auto offset = static_cast<std::size_t>(to + i);
+        return surface == Surface::frame ? frame[offset] : machine.display()[offset];
+    }
+};
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                 uint32_t wanted, uint32_t capacity)
+{
+    busy();
+    if (to + std::uint64_t{wanted} > vga_hardware::display_bytes)
+        return false;
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Stores<SurfacePlace> target{{surface, to}};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                      uint32_t wanted, uint32_t capacity)
+{
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Buffer target{static_cast<std::uint8_t*>(work_place)};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
 }
 
 // Shows what changed, at most at the retrace's pace while the program is busy between its
