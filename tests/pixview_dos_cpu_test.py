@@ -169,26 +169,36 @@ class Dos:
         self.code = (image_base + text_address, image_base + text_address + text_size)
         self.data_segment = load_segment + ss
         data = self.data_segment * 16
-        check(self.block[1] - data <= 0x10000,
+        # The work area of packed pictures, where a program has one, lies past the data
+        # segment: the unpacking reaches it through FS and ES set into it, and nothing else
+        # may touch it (an access beyond offset FFFFh of the data segment would land there).
+        work_address, work_size = sections.get(".work", (0, 0))
+        self.work = (image_base + work_address, image_base + work_address + work_size)
+        check(work_size == 0 or self.work[0] == data + 0x10000, "the work area does not follow the data segment")
+        check(self.block[1] - data <= 0x10000 + work_size,
               "the memory block reaches more than 64 KiB past the data segment, so this test could "
               "not see an access beyond its offset FFFFh")
         pixels_address, pixels_size = sections.get(".pixels", (text_size, 0))
         self.pixels = (image_base + pixels_address, image_base + pixels_address + pixels_size)
         check(self.pixels[1] <= data, "the pictures reach into the data segment")
         self.pictures = []
+        packed = set()
         for symbol, (width, height) in pictures.items():
+            if symbol not in symbols and symbol.replace("_PICDATA", "_PACKED") in symbols:
+                packed.add(symbol.replace("_PICDATA", "_PACKED"))  # stored packed: placed below
+                continue
             check(symbol in symbols, "the map has no %s" % symbol)
             begin = image_base + symbols[symbol]
             self.pictures.append((begin, begin + width * height, symbol))
             check(self.pixels[0] <= begin and begin + width * height <= self.pixels[1],
                   "%s does not lie among the pictures" % symbol)
-        # A picture's runs of opaque pixels (<name>_RUNS), read as its pixels are: up to the
-        # next thing among the pictures.
+        # A picture's runs of opaque pixels (<name>_RUNS), and a packed picture's bytes
+        # (<name>_PACKED), read as its pixels are: up to the next thing among the pictures.
         placed = sorted(image_base + address for address in symbols.values()
                         if self.pixels[0] <= image_base + address < self.pixels[1])
         for symbol, address in symbols.items():
             begin = image_base + address
-            if symbol.endswith("_RUNS") and self.pixels[0] <= begin < self.pixels[1]:
+            if (symbol.endswith("_RUNS") or symbol in packed) and self.pixels[0] <= begin < self.pixels[1]:
                 end = min([place for place in placed if place > begin] + [self.pixels[1]])
                 self.pictures.append((begin, end, symbol))
         check("__bss_end" in symbols, "the map has no __bss_end")
@@ -245,6 +255,17 @@ class Dos:
         outside(self.allocated[1], VIDEO, past_block)
         outside(VIDEO_END, MEMORY_END, "past the display memory")
         outside(self.guard[0], self.guard[1], "at DS:0, where nothing is (past the last picture?)")
+
+        def work_access(uc, access, address, size, value, data):
+            for register in (UC_X86_REG_FS, UC_X86_REG_ES):
+                if self.work[0] <= uc.reg_read(register) * 16 < self.work[1]:
+                    return
+            self.fault("%s of %d bytes at %05Xh, in the work area but not through a segment set into it "
+                       "(beyond offset FFFFh of the data segment?)" % (
+                           "write" if access == UC_MEM_WRITE else "read", size, address))
+        if self.work[0] < self.work[1]:
+            self.uc.hook_add(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, work_access, begin=self.work[0],
+                             end=self.work[1] - 1)
 
         def write_timer(uc, access, address, size, value, data):
             self.fault("write into the BIOS timer at %05Xh" % address)

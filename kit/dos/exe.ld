@@ -98,10 +98,14 @@ SECTIONS
        offset from CS:0 as the pictures' are; not in the file. */
     .work (SIZEOF(.text) + SIZEOF(.pixels) + SEGMENT_SIZE) (NOLOAD) : {
         *(COMMON)
+        . = ALIGN(16);
     }
     __work_size = SIZEOF(.work);
+    /* The memory past the image: the rest of the data segment, then the work area, which
+       starts at its end (the image's last paragraph holds the data's last bytes). */
     __memory_top = __work_size > 0 ? SEGMENT_SIZE + __work_size : DATA_TOP;
-    __extra_paragraphs = (__memory_top - SIZEOF(.data) + 15) / 16;
+    __extra_paragraphs = __work_size > 0 ? (__memory_top - ALIGN(SIZEOF(.data), 16)) / 16
+                                         : (DATA_TOP - SIZEOF(.data) + 15) / 16;
     __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + __memory_top;
 
     /* Nothing that a DOS program's file holds. Any other section is an error (link.sh has
