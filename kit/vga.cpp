@@ -133,6 +133,7 @@ void draw_packed(const pixhdr_picture* picture, int from_x, int from_y, int widt
                         head, block, end_row * picture_width, capacity);
         return;
     }
+    // cppcheck-suppress knownConditionTrueFalse ; a weak symbol: null without packed pictures
     if (pixhdr_unpack_area == nullptr)
         return;
     const uint32_t wanted = end_row * picture_width;

@@ -276,7 +276,7 @@ case(options_at_their_limits
 pixhdr_add_picture(app hero.png NAME one COLORS 1 BACKGROUND "#FF8000")
 pixhdr_add_picture(app hero.png NAME all COLORS 0256 BACKGROUND 00aa00)]])
 case(misspelt_option
-  REFUSED [[pixhdr_add_picture(app hero.png): COLOURS is none of the function's options: NAME, COLORS, NO_DITHER, BACKGROUND, TRANSPARENT, PALETTE, FRAMES, COUNT, FIT, FILL, SQUARE_PIXELS, CROP, FILTER]]
+  REFUSED [[pixhdr_add_picture(app hero.png): COLOURS is none of the function's options: NAME, COLORS, NO_DITHER, BACKGROUND, TRANSPARENT, PALETTE, FRAMES, COUNT, FIT, FILL, SQUARE_PIXELS, CROP, FILTER, PACK]]
   BODY [[pixhdr_add_picture(app hero.png NAME hero COLOURS 16)]])
 case(option_without_its_value
   REFUSED [[pixhdr_add_palette(sprites): COLORS needs a value]]

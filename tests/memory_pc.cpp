@@ -160,7 +160,7 @@ struct SurfacePlace {
     void store(uint32_t i, uint8_t index) const { store_into(surface, static_cast<uint16_t>(to + i), index); }
     [[nodiscard]] uint8_t load(uint32_t i) const
     {
-        const auto offset = static_cast<std::size_t>(to + i);
+        const std::size_t offset = std::size_t{to} + i;
         return surface == Surface::display ? state.machine.display()[offset] : state.frame[offset];
     }
 };

@@ -6,7 +6,12 @@
    into display memory, the copy that vga_draw and vga_present should come close to. */
 #include <pixhdr/vga.h>
 
+#include "art.h"
 #include "background.h"
+#include "flat.h"
+#include "packed_art.h"
+#include "packed_flat.h"
+#include "packed_photo.h"
 #include "ring.h"
 
 #define SPRITES 30
@@ -129,6 +134,13 @@ int main(void)
     CASE("draw_sprite", 4000, vga_draw(&ring_picture, (int)(i % 280), 80));
     CASE("draw_keyed_sprite", 4000, vga_draw_keyed(&ring_picture, (int)(i % 280), 80, 0));
     CASE("frame_30_sprites", 140, frame((int)i));
+    vga_double_buffer(0);
+    /* Packed full screens, unpacked straight into display memory, beside the same unpacked. */
+    CASE("draw_full_screen_pixel_art", 200, vga_draw(&art_picture, 0, 0));
+    CASE("draw_packed_full_screen_pixel_art", 100, vga_draw(&packed_art_picture, 0, 0));
+    CASE("draw_full_screen_flat_art", 200, vga_draw(&flat_picture, 0, 0));
+    CASE("draw_packed_full_screen_flat_art", 100, vga_draw(&packed_flat_picture, 0, 0));
+    CASE("draw_packed_full_screen_photo", 100, vga_draw(&packed_photo_picture, 0, 0));
     vga_close();
     return 0;
 }

@@ -195,7 +195,7 @@ void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16
 struct SurfacePlace {
     Surface surface;
     uint16_t to;
-    void store(uint32_t i, uint8_t index) const
+    void store(uint32_t i, uint8_t index) const  // NOLINT(bugprone-easily-swappable-parameters): unpack::Stores's
     {
         const auto offset = static_cast<uint16_t>(to + i);
         if (surface == Surface::frame)
@@ -205,7 +205,7 @@ struct SurfacePlace {
     }
     [[nodiscard]] uint8_t load(uint32_t i) const
     {
-        const auto offset = static_cast<std::size_t>(to + i);
+        const std::size_t offset = std::size_t{to} + i;
         return surface == Surface::frame ? frame[offset] : machine.display()[offset];
     }
 };
