@@ -194,8 +194,9 @@ class Dos:
                   "%s does not lie among the pictures" % symbol)
         # A picture's runs of opaque pixels (<name>_RUNS), and a packed picture's bytes
         # (<name>_PACKED), read as its pixels are: up to the next thing among the pictures.
-        placed = sorted(image_base + address for address in symbols.values()
-                        if self.pixels[0] <= image_base + address < self.pixels[1])
+        placed = sorted(image_base + address for symbol, address in symbols.items()
+                        if self.pixels[0] <= image_base + address < self.pixels[1] and
+                        not symbol.startswith("__") and not symbol.isupper())  # the linker script's values
         for symbol, address in symbols.items():
             begin = image_base + address
             if (symbol.endswith("_RUNS") or symbol in packed) and self.pixels[0] <= begin < self.pixels[1]:
