@@ -306,6 +306,16 @@ pixhdr_add_picture(app hero.png NAME part CROP 2,1,4,2 FILL 2x2 SQUARE_PIXELS)
 pixhdr_add_palette(sprites hero.png level.png FIT 16x16)
 pixhdr_add_picture(app hero.png NAME member PALETTE sprites)]])
 
+# PACK on a picture with see-through pixels, a sheet's frames and a group's member: their
+# sources build (as C++ here), each asking for the work area.
+case(packed_pictures_build
+  BUILD
+  BODY [[
+pixhdr_add_picture(app hero.png NAME packed PACK TRANSPARENT)
+pixhdr_add_picture(app level.png NAME tiles FRAMES 1x1 COUNT 3 PACK)
+pixhdr_add_palette(sprites hero.png level.png)
+pixhdr_add_picture(app level.png NAME member PALETTE sprites PACK)]])
+
 # A sprite sheet's FRAMES and COUNT, as far as the values alone show; whether the sheet is
 # whole frames, enough of them, the build says (sheet_refused_at_build.cmake).
 case(frames_not_width_by_height
