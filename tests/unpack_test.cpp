@@ -123,13 +123,8 @@ TEST_P(DamagedBlock, IsRefusedWithinItsBytesAndTarget)
 {
     const Damage& damage = GetParam();
     EXPECT_FALSE(unpack_block(damage.block, damage.target_size).ok) << damage.what;
-    // Unpacking only up to the picture's last byte refuses it too, but where the damage lies
-    // past that byte.
-    const std::string what = damage.what;
-    const bool past_the_last_byte =
-        what == "ends after a match, with no last literals" || what == "goes on past the target's last byte";
-    EXPECT_EQ(unpack_fixture::unpack_until(damage.block, damage.target_size, damage.target_size).has_value(),
-              past_the_last_byte)
+    // Unpacked up to the picture's last byte, the whole block is checked the same.
+    EXPECT_FALSE(unpack_fixture::unpack_until(damage.block, damage.target_size, damage.target_size).has_value())
         << damage.what;
 }
 

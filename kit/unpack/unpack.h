@@ -172,7 +172,8 @@ bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& ta
 // picture drawn from its top whose lower rows are not shown. Every length and offset is
 // checked as unpack_block checks them, against the capacity; nothing past `wanted` is
 // written and the rest of the block is not read. True when those bytes came out of a sound
-// block; on false, the target holds what was unpacked before the damage was found.
+// block; on false, the target holds what was unpacked before the damage was found. With
+// wanted == capacity, the whole block is unpack_block's.
 template <class Source, class Target>
 bool unpack_block_until(const Source& packed, uint32_t begin, uint32_t end, Target& target, uint32_t wanted,
                         uint32_t capacity)
@@ -180,6 +181,8 @@ bool unpack_block_until(const Source& packed, uint32_t begin, uint32_t end, Targ
     using namespace packed_pixels;
     if (wanted > capacity)
         return false;
+    if (wanted == capacity)
+        return unpack_block(packed, begin, end, target, capacity);
     uint32_t in = begin;
     uint32_t out = 0;
     const auto extend = [&](uint32_t& length, uint32_t limit) {
