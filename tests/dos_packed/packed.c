@@ -1,7 +1,7 @@
 /* A DOS program of 24 full-screen pictures and a sprite, every one stored packed
    (pixhdr_add_picture's PACK): each screen drawn whole in its own palette (unpacked straight
-   into display memory), then two screens drawn clipped at the top and at an x offset, and the
-   sprite keyed and clipped at the edges (through the work area). A key goes on to the next
+   into display memory), then screens drawn clipped at the top, at an x offset and in part,
+   and the sprite keyed, clipped at the edges and in part (through the work area). A key goes on to the next
    screen. The test (tests/CMakeLists.txt, dos_kit.packed_*) expects exactly these screens. */
 #include <pixhdr/vga.h>
 
@@ -83,6 +83,8 @@ int main(void)
     vga_clear(0);
     vga_draw(&screen2_picture, 7, -120);
     vga_draw(&screen3_picture, -5, 100);
+    vga_draw_part(&screen4_picture, 100, 50, 120, 80, 190, 10);
+    vga_draw_part(&screen4_picture, 0, 150, 320, 50, 0, 150);
     wait_for_key();
 
     vga_set_palette(0, SPRITE_COLORS, sprite_PALDATA);
@@ -90,6 +92,7 @@ int main(void)
     vga_draw_keyed(&sprite_picture, -3, -2, 0);
     vga_draw_keyed(&sprite_picture, 150, 90, 0);
     vga_draw_keyed(&sprite_picture, VGA_WIDTH - 10, VGA_HEIGHT - 10, 0);
+    vga_draw_part_keyed(&sprite_picture, 4, 2, 12, 10, 40, 150, 0);
     wait_for_key();
 
     vga_close();
