@@ -39,6 +39,11 @@ screen it should show says. Then it must set text mode and end with status 0.
     ... --move-picture NAME
         The same program with NAME's pixels taken to be a paragraph further on (its
         NAME_picture changed in the image): the test passes only if the overrun is caught.
+    ... --damage-picture NAME
+        The same program with 32 bytes in the middle of the packed picture NAME's bytes
+        (NAME_PACKED) set to FFh in the image: nothing may be read or written outside what
+        the program may touch, every screen but NAME's own must be as expected, and NAME's
+        must not.
 """
 import random
 import re
@@ -121,7 +126,7 @@ def centred_screen(raw_path):
 class Dos:
     """A real-mode PC with one DOS program loaded, and the services it may call."""
 
-    def __init__(self, program, pictures, keys, seed, move_picture=None):
+    def __init__(self, program, pictures, keys, seed, move_picture=None, damage_picture=None):
         """pictures: {symbol: (width, height)}; keys: the key typed for each screen."""
         try:
             image = bytearray(open(program, "rb").read())
@@ -136,6 +141,13 @@ class Dos:
         check(min_alloc <= max_alloc, "minimum allocation above the maximum")
         file_size = pages * 512 - ((512 - last_page) if last_page else 0)
         check(file_size == len(image), "the header says %d bytes, the file has %d" % (file_size, len(image)))
+        if damage_picture:
+            symbol = damage_picture + "_PACKED"
+            check(symbol in symbols, "the map has no %s" % symbol)
+            following = [a for name, a in symbols.items() if a > symbols[symbol] and not name.isupper()]
+            middle = (min(following) - symbols[symbol]) // 2 if following else 64
+            at = header_paragraphs * 16 + symbols[symbol] + middle
+            image[at:at + 32] = b"\xFF" * 32
         if move_picture:
             check(move_picture + "_picture" in symbols, "the map has no %s_picture" % move_picture)
             at = header_paragraphs * 16 + ss * 16 + symbols[move_picture + "_picture"] + PICTURE_PLACE
@@ -440,6 +452,24 @@ def run(args):
         print("caught: %s" % caught[0])
         return
 
+    if args.damage_picture:
+        dos = Dos(args.program, pictures, keys, 1, damage_picture=args.damage_picture)
+        dos.run()
+        check(not dos.faults, "with %s damaged: %s" % (args.damage_picture, "; ".join(dos.faults[:3])))
+        check(dos.status == 0, "with %s damaged: exit status %s" % (args.damage_picture, dos.status))
+        check(len(dos.seen) == len(screens), "%d screens waited for a key, not %d" % (len(dos.seen), len(screens)))
+        damaged = [number for number, description in enumerate(args.screen, 1)
+                   if args.damage_picture + "@" in description or args.damage_picture + "+" in description]
+        for number, (seen, expected) in enumerate(zip(dos.seen, screens), 1):
+            if number in damaged:
+                check(seen[0] != expected[0], "screen %d shows %s whole, damaged as it is" % (
+                    number, args.damage_picture))
+            else:
+                compare(1, number, seen, expected)
+        print("%s damaged: screens %s differ, the rest as expected, nothing touched outside" % (
+            args.damage_picture, damaged))
+        return
+
     # Different garbage on every run of the suite would make a failure hard to repeat.
     for seed in (1, 2):
         dos = Dos(args.program, pictures, keys, seed)
@@ -469,6 +499,7 @@ def arguments(parser):
     parser.add_argument("--picture", action="append", default=[])
     parser.add_argument("--screen", action="append", default=[])
     parser.add_argument("--move-picture")
+    parser.add_argument("--damage-picture")
 
 
 if __name__ == "__main__":
