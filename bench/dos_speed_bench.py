@@ -7,9 +7,11 @@ BENCH.EXE), measured two ways in one run:
   DOSBox    BENCH.EXE T in DOSBox (core=normal, cycles=fixed N, on Xvfb), each case repeated
             and timed by the program with vga_milliseconds; its output redirected to a file.
 The yardstick is a rep movsd of a full-screen picture's 64,000 bytes into display memory;
-each case is also given as a multiple of it (draw_keyed_sprite also of draw_sprite) and the
-frame as frames a second. vga_present is timed after a full-screen vga_draw into the frame,
-whose figure is taken off; its time in DOSBox includes its wait for the retrace.
+each case is also given as a multiple of it (the keyed sprite also of draw_sprite), the
+frame as frames a second, and the frame of 30 sprites by its parts on the emulated CPU. In
+DOSBox the longest of a run of frames of 10 sprites is given in retraces too. vga_present is
+timed after a full-screen vga_draw into the frame, whose figure is taken off; its time in
+DOSBox includes its wait for the retrace.
 
 Runs with Debian's Python (python3-unicorn) and DOSBox; build BENCH.EXE first with the
 installed toolchain file:
@@ -32,6 +34,8 @@ from pixview_dosbox_test import CONFIG  # noqa: E402
 from screen_support import Session  # noqa: E402
 
 YARDSTICK = "rep_movsd_64000"
+RETRACES_A_SECOND = 70  # mode 13h's vertical retrace
+RETRACE_MS = 1000 / RETRACES_A_SECOND
 # Each packed full screen beside the same picture drawn unpacked.
 PACKED_BESIDE = {"draw_packed_full_screen_pixel_art": "draw_full_screen_pixel_art",
                  "draw_packed_full_screen_flat_art": "draw_full_screen_flat_art",
@@ -128,6 +132,20 @@ def dosbox(program, cycles):
         return times
 
 
+def frame_parts(counts):
+    """{part: instructions} of frame_30_sprites, each part from the case that draws it alone
+    as the frame does (vga_present after a full-screen draw into the frame), and what is
+    left: the calls of the frame itself."""
+    parts = {
+        "background": counts["draw_part_full_screen"],
+        "30 keyed sprites": counts["draw_30_sprites"],
+        "text": counts["draw_text_line"],
+        "present": counts["draw_and_present_full_frame"] - counts["draw_full_screen_to_frame"],
+    }
+    parts["the rest"] = counts["frame_30_sprites"] - sum(parts.values())
+    return parts
+
+
 def table(title, figures, unit, digits):
     print(title)
     both = figures.pop("draw_and_present_full_frame", None)
@@ -136,12 +154,14 @@ def table(title, figures, unit, digits):
     base = figures.get(YARDSTICK)
     for case, value in figures.items():
         ratio = "%6.2f x %s" % (value / base, YARDSTICK) if base else ""
-        if case == "draw_keyed_sprite" and figures.get("draw_sprite"):
+        if case.startswith("draw_keyed_sprite") and figures.get("draw_sprite"):
             ratio += "   %.2f x draw_sprite" % (value / figures["draw_sprite"])
         unpacked = PACKED_BESIDE.get(case)
         if unpacked and figures.get(unpacked):
             ratio += "   %.2f x %s" % (value / figures[unpacked], unpacked)
-        if case.startswith("frame") and unit == "ms":
+        if case.endswith("_longest"):
+            ratio = "%d retraces (at %d Hz)" % (round(value / RETRACE_MS), RETRACES_A_SECOND)
+        elif case.startswith("frame") and unit == "ms":
             ratio += "   %.1f frames a second" % (1000 / value)
         print("  %-34s %12.*f %s  %s" % (case, digits, value, unit, ratio))
 
@@ -153,7 +173,12 @@ def main():
     parser.add_argument("--no-dosbox", action="store_true", help="the emulated CPU only")
     args = parser.parse_args()
     started = time.monotonic()
-    table("instructions on the emulated CPU, one run of each case", emulated(args.program), "instructions", 0)
+    counts = emulated(args.program)
+    parts = frame_parts(counts)
+    table("instructions on the emulated CPU, one run of each case", counts, "instructions", 0)
+    print("the frame of 30 sprites by its parts, from the cases above")
+    for part, value in parts.items():
+        print("  %-28s %12.0f instructions  %5.1f %%" % (part, value, 100 * value / counts["frame_30_sprites"]))
     if not args.no_dosbox:
         for cycles in args.cycles or [10000]:
             table("DOSBox at cycles=fixed %d, milliseconds a repeat" % cycles, dosbox(args.program, cycles), "ms", 3)

@@ -171,9 +171,8 @@ def drawn_screens(descriptions, pictures):
         clear=INDEX     every pixel to INDEX
         NAME@X,Y        the picture with its top-left pixel at (X, Y), clipped to the screen
         NAME@X,Y/KEY    the same, its pixels of index KEY left out
-        NAME+FX,FY,W,H@X,Y[/KEY]
-                        the W x H rectangle of the picture from its pixel (FX, FY) on, as
-                        vga_draw_part draws it, clipped to the picture and the screen
+        NAME[FX,FY,W,H]@X,Y(/KEY)  the picture's pixel (FX + i, FY + j) at (X + i, Y + j) for
+                        0 <= i < W, 0 <= j < H, where both lie on the picture and the screen
     """
     display = bytearray(SCREEN_W * SCREEN_H)
     dac = [None] * 768
@@ -190,21 +189,17 @@ def drawn_screens(descriptions, pictures):
                 position, _, key = place.partition("/")
                 x, y = (int(v) for v in position.split(","))
                 key = int(key) if key else None
-                name, _, part = name.partition("+")
+                name, _, part = name.partition("[")
                 width, height, _, pixels = pictures[name]
-                from_x, from_y, part_width, part_height = (
-                    (int(v) for v in part.split(",")) if part else (0, 0, width, height))
-                for j in range(part_height):
-                    row, screen_y = from_y + j, y + j
-                    if not (0 <= row < height and 0 <= screen_y < SCREEN_H):
-                        continue
-                    for i in range(part_width):
-                        column, screen_x = from_x + i, x + i
-                        if not (0 <= column < width and 0 <= screen_x < SCREEN_W):
-                            continue
-                        value = pixels[row * width + column]
-                        if value != key:
-                            display[screen_y * SCREEN_W + screen_x] = value
+                from_x, from_y, part_w, part_h = (int(v) for v in part.rstrip("]").split(",")) if part else (
+                    0, 0, width, height)
+                for j in range(part_h):
+                    for i in range(part_w):
+                        column, row, sx, sy = from_x + i, from_y + j, x + i, y + j
+                        if 0 <= column < width and 0 <= row < height and 0 <= sx < SCREEN_W and 0 <= sy < SCREEN_H:
+                            value = pixels[row * width + column]
+                            if value != key:
+                                display[sy * SCREEN_W + sx] = value
         screens.append((bytes(display), list(dac)))
     return screens
 
