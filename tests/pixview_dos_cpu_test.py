@@ -182,8 +182,9 @@ class Dos:
         self.data_segment = load_segment + ss
         data = self.data_segment * 16
         # The work area of packed pictures, where a program has one, lies past the data
-        # segment: the unpacking reaches it through FS and ES set into it, and nothing else
-        # may touch it (an access beyond offset FFFFh of the data segment would land there).
+        # segment: the unpacking and the drawing reach it through DS, ES or FS set into it,
+        # and nothing else may touch it (an access beyond offset FFFFh of the data segment
+        # would land there).
         work_address, work_size = sections.get(".work", (0, 0))
         self.work = (image_base + work_address, image_base + work_address + work_size)
         check(work_size == 0 or self.work[0] == data + 0x10000, "the work area does not follow the data segment")
@@ -270,7 +271,7 @@ class Dos:
         outside(self.guard[0], self.guard[1], "at DS:0, where nothing is (past the last picture?)")
 
         def work_access(uc, access, address, size, value, data):
-            for register in (UC_X86_REG_FS, UC_X86_REG_ES):
+            for register in (UC_X86_REG_FS, UC_X86_REG_ES, UC_X86_REG_DS):
                 if self.work[0] <= uc.reg_read(register) * 16 < self.work[1]:
                     return
             self.fault("%s of %d bytes at %05Xh, in the work area but not through a segment set into it "
@@ -294,7 +295,8 @@ class Dos:
         # paragraph of their own, so that the paragraphs tell which two may be read, and
         # every byte read must be one of theirs.
         def picture_read(uc, access, address, size, value, data):
-            through = [uc.reg_read(UC_X86_REG_FS) * 16, uc.reg_read(UC_X86_REG_GS) * 16]
+            # The unpacker of packed pictures reads them through DS, set to their paragraphs.
+            through = [uc.reg_read(register) * 16 for register in (UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_DS)]
             reached = [(begin, end, symbol) for begin, end, symbol in self.pictures
                        if any(begin <= run < end for run in through)]
             if any(begin <= address and address + size <= end for begin, end, _ in reached):
@@ -304,8 +306,9 @@ class Dos:
                     size, address, " or ".join("%s (%05Xh to %05Xh)" % (symbol, begin, end)
                                                for begin, end, symbol in reached)))
             else:
-                self.fault("read of %d bytes at %05Xh among the pictures, through FS = %04Xh and GS = %04Xh, "
-                           "which are in none of them" % (size, address, through[0] // 16, through[1] // 16))
+                self.fault("read of %d bytes at %05Xh among the pictures, through FS = %04Xh, GS = %04Xh and "
+                           "DS = %04Xh, which are in none of them" % (
+                               size, address, through[0] // 16, through[1] // 16, through[2] // 16))
         if self.pixels[0] < self.pixels[1]:
             self.uc.hook_add(UC_HOOK_MEM_READ, picture_read, begin=self.pixels[0], end=self.pixels[1] - 1)
 
