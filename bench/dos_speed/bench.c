@@ -7,7 +7,12 @@
    into display memory, the copy that vga_draw and vga_present should come close to. */
 #include <pixhdr/vga.h>
 
+#include "art.h"
 #include "background.h"
+#include "flat.h"
+#include "packed_art.h"
+#include "packed_flat.h"
+#include "packed_photo.h"
 #include "ring.h"
 
 #define SPRITES 30
@@ -172,6 +177,13 @@ int main(void)
     CASE("frame_10_sprites", 140, frame(FEW_SPRITES, (int)i));
     if (t)
         report("frame_10_sprites_longest", 1, longest_frame(FEW_SPRITES, 140));
+    vga_double_buffer(0);
+    /* Packed full screens, unpacked straight into display memory, beside the same unpacked. */
+    CASE("draw_full_screen_pixel_art", 200, vga_draw(&art_picture, 0, 0));
+    CASE("draw_packed_full_screen_pixel_art", 100, vga_draw(&packed_art_picture, 0, 0));
+    CASE("draw_full_screen_flat_art", 200, vga_draw(&flat_picture, 0, 0));
+    CASE("draw_packed_full_screen_flat_art", 100, vga_draw(&packed_flat_picture, 0, 0));
+    CASE("draw_packed_full_screen_photo", 100, vga_draw(&packed_photo_picture, 0, 0));
     vga_close();
     return 0;
 }

@@ -10,6 +10,7 @@
             DS = ES = SS = one 64 KiB data segment that starts on the paragraph after the
             pictures: a guard, read-only data (the palettes among them), the initialised
             data, then .bss and the stack, which are not in the file.
+            Past it, the work area of packed pictures, where a program has one.
 
    The startup code finds the data segment as CS plus the code's and pictures' size in
    paragraphs, a constant of this link, so DOS need not patch any segment value. Every
@@ -87,11 +88,25 @@ SECTIONS
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.*)
-        *(COMMON)
         __bss_end = .;
     }
-    __extra_paragraphs = (DATA_TOP - SIZEOF(.data) + 15) / 16;
-    __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + DATA_TOP;
+
+    /* The kit's work area, where packed pictures drawn in part, clipped or keyed are
+       unpacked: pixhdr_unpack_area, the common symbol that each packed picture's source
+       gives its own size, the largest kept. Nothing else is common (the DOS flags have
+       -fno-common). It lies past the 64 KiB data segment, on a paragraph, its address an
+       offset from CS:0 as the pictures' are; not in the file. */
+    .work (SIZEOF(.text) + SIZEOF(.pixels) + SEGMENT_SIZE) (NOLOAD) : {
+        *(COMMON)
+        . = ALIGN(16);
+    }
+    __work_size = SIZEOF(.work);
+    /* The memory past the image: the rest of the data segment, then the work area, which
+       starts at its end (the image's last paragraph holds the data's last bytes). */
+    __memory_top = __work_size > 0 ? SEGMENT_SIZE + __work_size : DATA_TOP;
+    __extra_paragraphs = __work_size > 0 ? (__memory_top - ALIGN(SIZEOF(.data), 16)) / 16
+                                         : (DATA_TOP - SIZEOF(.data) + 15) / 16;
+    __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + __memory_top;
 
     /* Nothing that a DOS program's file holds. Any other section is an error (link.sh has
        ld refuse orphans): it would land past the data, where no segment reaches it. */
