@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """How fast the kit draws on DOS, every case side by side in one program (bench/dos_speed,
-BENCH.EXE), measured two ways in one run:
+BENCH.EXE), measured two ways in one run, and the same program built for Linux beside them:
   emulated  the program on the real-mode CPU of tests/pixview_dos_cpu_test.py, each case run
             once, its instructions counted between the lines the program writes before and
             after it (a rep movsd counts one instruction a repeat);
   DOSBox    BENCH.EXE T in DOSBox (core=normal, cycles=fixed N, on Xvfb), each case repeated
-            and timed by the program with vga_milliseconds; its output redirected to a file.
+            and timed by the program with vga_milliseconds; its output redirected to a file;
+  Linux     bench T, the Linux build, in a window on Xvfb (SDL's x11 driver), timed the same
+            way; its frames a second beside DOSBox's at each cycles (the Linux retrace is
+            emulated at the VGA's 70 Hz, so a frame that waits for one runs at the VGA's pace).
 The yardstick is a rep movsd of a full-screen picture's 64,000 bytes into display memory;
 each case is also given as a multiple of it (the keyed sprite also of draw_sprite), the
 frame as frames a second, and the frame of 30 sprites by its parts on the emulated CPU. In
@@ -18,7 +21,9 @@ installed toolchain file:
 
     cmake -S bench/dos_speed -B build/dos_speed --toolchain <prefix>/share/pixhdr/dos-toolchain.cmake \\
           -DCMAKE_PREFIX_PATH=<prefix> && cmake --build build/dos_speed
-    bench/dos_speed_bench.py --program build/dos_speed/BENCH.EXE [--cycles 10000] [--cycles 3000]
+    cmake -S bench/dos_speed -B build/dos_speed_linux -DCMAKE_PREFIX_PATH=<prefix> && cmake --build build/dos_speed_linux
+    bench/dos_speed_bench.py --program build/dos_speed/BENCH.EXE [--linux build/dos_speed_linux/bench] \\
+                             [--cycles 10000] [--cycles 3000]
 """
 import argparse
 import os
@@ -34,6 +39,7 @@ from pixview_dosbox_test import CONFIG  # noqa: E402
 from screen_support import Session  # noqa: E402
 
 YARDSTICK = "rep_movsd_64000"
+FRAME = "frame_30_sprites"
 RETRACES_A_SECOND = 70  # mode 13h's vertical retrace
 RETRACE_MS = 1000 / RETRACES_A_SECOND
 # Each packed full screen beside the same picture drawn unpacked.
@@ -56,15 +62,11 @@ def emulated(program):
     from unicorn.x86_const import UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DS, UC_X86_REG_DX
     from unicorn.x86_const import UC_X86_REG_EFLAGS
     from dos_keys_cpu_test import KeyboardDos
-    from pixview_dos_cpu_test import PSP_SEGMENT, VIDEO
-
-    frame_bytes = 64000
-    frame_segment = (VIDEO - frame_bytes) // 16
+    from pixview_dos_cpu_test import PSP_SEGMENT
 
     class BenchDos(KeyboardDos):
         def __init__(self):
             super().__init__(program, [])
-            self.allocated = (frame_segment * 16, frame_segment * 16 + frame_bytes)
             self.pictures = [(self.pixels[0], self.pixels[1], "the pictures")]  # reads anywhere among them
             self.instructions = 0
             self.output = b""
@@ -87,9 +89,6 @@ def emulated(program):
                 uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) & ~1)
             elif number == 0x21 and ax >> 8 == 0x62:
                 uc.reg_write(UC_X86_REG_BX, PSP_SEGMENT)
-            elif number == 0x21 and ax >> 8 == 0x48:
-                uc.reg_write(UC_X86_REG_AX, frame_segment)
-                uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) & ~1)
             else:
                 super().interrupt(uc, number, data)
 
@@ -102,6 +101,32 @@ def emulated(program):
         counts[begin] = at_end - at_begin
     around = counts.pop("nothing", 0)
     return {case: count - around for case, count in counts.items()}
+
+
+def times_of(text):
+    """{case: milliseconds a repeat} of the program's "<case> <repeats> <milliseconds>" lines."""
+    times = {}
+    for line in text.split("\n"):
+        fields = line.split()
+        if len(fields) == 3:
+            times[fields[0]] = int(fields[2]) / int(fields[1])
+    times.pop("nothing", None)
+    return times
+
+
+def linux(program):
+    """{case: milliseconds a repeat}: the Linux build's bench T in a window on Xvfb."""
+    with tempfile.TemporaryDirectory() as scratch, Session() as session:
+        env = dict(session.env, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", HOME=scratch)
+        process = session.start([program, "T"], env=env, stdout=subprocess.PIPE)
+        try:
+            output, _ = process.communicate(timeout=300)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise SystemExit("the Linux bench did not end within 5 minutes")
+        if process.returncode != 0:
+            raise SystemExit("the Linux bench ended with status %d" % process.returncode)
+        return times_of(output.decode(errors="replace"))
 
 
 def dosbox(program, cycles):
@@ -123,13 +148,7 @@ def dosbox(program, cycles):
         result = os.path.join(folder, "RESULT.TXT")
         if not os.path.exists(result):
             raise SystemExit("DOSBox wrote no RESULT.TXT")
-        times = {}
-        for line in open(result, errors="replace").read().split("\n"):
-            fields = line.split()
-            if len(fields) == 3:
-                times[fields[0]] = int(fields[2]) / int(fields[1])
-        times.pop("nothing", None)
-        return times
+        return times_of(open(result, errors="replace").read())
 
 
 def frame_parts(counts):
@@ -170,7 +189,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True, help="BENCH.EXE, built from bench/dos_speed")
     parser.add_argument("--cycles", type=int, action="append", help="DOSBox's fixed cycles (default 10000)")
-    parser.add_argument("--no-dosbox", action="store_true", help="the emulated CPU only")
+    parser.add_argument("--no-dosbox", action="store_true", help="the emulated CPU only (and Linux, if given)")
+    parser.add_argument("--linux", help="bench, the same program built for Linux: run in a window beside DOSBox")
     args = parser.parse_args()
     started = time.monotonic()
     counts = emulated(args.program)
@@ -179,9 +199,24 @@ def main():
     print("the frame of 30 sprites by its parts, from the cases above")
     for part, value in parts.items():
         print("  %-28s %12.0f instructions  %5.1f %%" % (part, value, 100 * value / counts["frame_30_sprites"]))
+    frames = {}  # where it ran: the frame's milliseconds
     if not args.no_dosbox:
         for cycles in args.cycles or [10000]:
-            table("DOSBox at cycles=fixed %d, milliseconds a repeat" % cycles, dosbox(args.program, cycles), "ms", 3)
+            figures = dosbox(args.program, cycles)
+            frames["DOSBox at cycles=fixed %d" % cycles] = figures.get(FRAME)
+            table("DOSBox at cycles=fixed %d, milliseconds a repeat" % cycles, figures, "ms", 3)
+    if args.linux:
+        figures = linux(args.linux)
+        frames["Linux, in a window"] = figures.get(FRAME)
+        table("Linux, in a window on Xvfb, milliseconds a repeat", figures, "ms", 3)
+    if args.linux and len(frames) > 1:
+        print("%s, frames a second side by side" % FRAME)
+        rates = {where: 1000 / milliseconds for where, milliseconds in frames.items() if milliseconds}
+        on_linux = rates.get("Linux, in a window")
+        for where, rate in rates.items():
+            beside = "" if where.startswith("Linux") or not on_linux else "   Linux: %+.1f %%" % (
+                (on_linux / rate - 1) * 100)
+            print("  %-28s %8.1f a second%s" % (where, rate, beside))
     print("(%.0f s)" % (time.monotonic() - started))
 
 

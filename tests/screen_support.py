@@ -193,13 +193,17 @@ def drawn_screens(descriptions, pictures):
                 width, height, _, pixels = pictures[name]
                 from_x, from_y, part_w, part_h = (int(v) for v in part.rstrip("]").split(",")) if part else (
                     0, 0, width, height)
-                for j in range(part_h):
-                    for i in range(part_w):
-                        column, row, sx, sy = from_x + i, from_y + j, x + i, y + j
-                        if 0 <= column < width and 0 <= row < height and 0 <= sx < SCREEN_W and 0 <= sy < SCREEN_H:
-                            value = pixels[row * width + column]
-                            if value != key:
-                                display[sy * SCREEN_W + sx] = value
+                first_i, end_i = max(0, -x, -from_x), min(part_w, SCREEN_W - x, width - from_x)
+                for j in range(max(0, -y, -from_y), min(part_h, SCREEN_H - y, height - from_y)):
+                    source = (from_y + j) * width + from_x
+                    target = (y + j) * SCREEN_W + x
+                    if key is None and first_i < end_i:
+                        display[target + first_i:target + end_i] = pixels[source + first_i:source + end_i]
+                        continue
+                    for i in range(first_i, end_i):
+                        value = pixels[source + i]
+                        if value != key:
+                            display[target + i] = value
         screens.append((bytes(display), list(dac)))
     return screens
 

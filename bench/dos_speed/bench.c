@@ -4,8 +4,14 @@
    time. BENCH.EXE runs each case once; BENCH.EXE T repeats each and times it with
    vga_milliseconds, and gives the longest of a run of frames as "<case>_longest 1
    <milliseconds>". The yardstick is a rep movsd of a full-screen picture's 64,000 bytes
-   into display memory, the copy that vga_draw and vga_present should come close to. */
+   into display memory, the copy that vga_draw and vga_present should come close to.
+   Built for Linux from the same source (`bench T`, in a window), it runs the same cases
+   but the yardstick, at the pace of the Linux kit's 70 Hz retrace. */
 #include <pixhdr/vga.h>
+
+#if !defined(PIXHDR_DOS)
+#include <stdio.h>
+#endif
 
 #include "art.h"
 #include "background.h"
@@ -19,6 +25,7 @@
 #define FEW_SPRITES 10
 #define TEXT "SCORE 0012345   LIVES 3"
 
+#if defined(PIXHDR_DOS)
 static void write_out(const char *text)
 {
     unsigned short length = 0;
@@ -26,6 +33,13 @@ static void write_out(const char *text)
         ++length;
     __asm__ volatile("int $0x21" : : "a"(0x4000), "b"(1), "c"(length), "d"(text) : "cc", "memory");
 }
+#else
+static void write_out(const char *text)
+{
+    fputs(text, stdout);
+    fflush(stdout);
+}
+#endif
 
 static char *put_number(char *at, uint32_t n)
 {
@@ -56,11 +70,14 @@ static void report(const char *name, uint32_t repeats, uint32_t milliseconds)
     write_out(line);
 }
 
+#if defined(PIXHDR_DOS)
 /* The command line's first byte, from the PSP that DOS gives with INT 21h AH=62h. */
-static int timed(void)
+static int timed(int argc, char **argv)
 {
     unsigned short psp;
     unsigned char length, first;
+    (void)argc;
+    (void)argv;
     __asm__ volatile("int $0x21" : "=b"(psp) : "a"(0x6200) : "cc");
     __asm__ volatile("pushw %%es\n\t"
                      "movw %w2, %%es\n\t"
@@ -90,6 +107,12 @@ static void rep_movsd(void)
                      : "r"(segment)
                      : "ax", "memory");
 }
+#else
+static int timed(int argc, char **argv)
+{
+    return argc >= 2 && (argv[1][0] == 'T' || argv[1][0] == 't');
+}
+#endif
 
 static int sprite_x[SPRITES], sprite_y[SPRITES];
 
@@ -127,9 +150,9 @@ static uint32_t longest_frame(int sprites, uint32_t n)
     return longest;
 }
 
-int main(void)
+int main(int argc, char **argv)
 {
-    const int t = timed();
+    const int t = timed(argc, argv);
     uint32_t i, n, start;
     /* The ring keyed a pixel at a time, as a picture without runs is. */
     struct pixhdr_picture ring_without_runs = ring_picture;
@@ -159,7 +182,9 @@ int main(void)
 
     vga_milliseconds(); /* the timer taken over before the first case, not inside it */
     CASE("nothing", 1, (void)0); /* what a case costs around its body: the lines, the time */
+#if defined(PIXHDR_DOS)
     CASE("rep_movsd_64000", 200, rep_movsd());
+#endif
     CASE("draw_full_screen", 200, vga_draw(&background_picture, 0, 0));
     vga_double_buffer(1);
     /* A full frame: every pixel changed since the last present (the script takes off the

@@ -4,13 +4,17 @@
             pictures' pixels, then the initialised data.
    Memory:  CS = the code, from offset 0 (the entry point first), at most 64 KiB.
             The pictures: the arrays of section .pixhdr.pixels (PIXHDR_PIXELS), each on a
-            paragraph of its own, after the code. A picture's address is its offset in
-            the image, from CS:0: the kit reaches its pixels through a segment register
-            (CS + offset / 16), so they take no room in the data segment.
+            paragraph of its own and of any size, after the code. A picture's address is
+            its offset in the image, from CS:0: the kit reaches its pixels through a segment
+            register (CS + offset / 16), so they take no room in the data segment.
             DS = ES = SS = one 64 KiB data segment that starts on the paragraph after the
             pictures: a guard, read-only data (the palettes among them), the initialised
             data, then .bss and the stack, which are not in the file.
-            Past it, the work area of packed pictures, where a program has one.
+            The off-screen frame, in a program that turns it on (vga_double_buffer links
+            the kit's section .pixhdr.frame): 64,000 bytes past the data segment, not in
+            the file either; the kit reaches it through a segment register
+            (CS + __frame_paragraph). Past it, the work area of packed pictures, where a
+            program has one.
 
    The startup code finds the data segment as CS plus the code's and pictures' size in
    paragraphs, a constant of this link, so DOS need not patch any segment value. Every
@@ -91,20 +95,28 @@ SECTIONS
         __bss_end = .;
     }
 
+    /* The off-screen frame, where a program has one: 64,000 bytes past the 64 KiB data
+       segment, on a paragraph, its address an offset from CS:0; not in the file. */
+    .frame (SIZEOF(.text) + SIZEOF(.pixels) + SEGMENT_SIZE) (NOLOAD) : {
+        *(.pixhdr.frame)
+    }
+    __frame_paragraph = ADDR(.frame) / 16;
+
     /* The kit's work area, where packed pictures drawn in part, clipped or keyed are
        unpacked: pixhdr_unpack_area, the common symbol that each packed picture's source
        gives its own size, the largest kept. Nothing else is common (the DOS flags have
-       -fno-common). It lies past the 64 KiB data segment, on a paragraph, its address an
-       offset from CS:0 as the pictures' are; not in the file. */
-    .work (SIZEOF(.text) + SIZEOF(.pixels) + SEGMENT_SIZE) (NOLOAD) : {
+       -fno-common). It lies past the 64 KiB data segment and the frame, on a paragraph,
+       its address an offset from CS:0 as the pictures' are; not in the file. */
+    .work (SIZEOF(.text) + SIZEOF(.pixels) + SEGMENT_SIZE + SIZEOF(.frame)) (NOLOAD) : {
         *(COMMON)
         . = ALIGN(16);
     }
     __work_size = SIZEOF(.work);
-    /* The memory past the image: the rest of the data segment, then the work area, which
-       starts at its end (the image's last paragraph holds the data's last bytes). */
-    __memory_top = __work_size > 0 ? SEGMENT_SIZE + __work_size : DATA_TOP;
-    __extra_paragraphs = __work_size > 0 ? (__memory_top - ALIGN(SIZEOF(.data), 16)) / 16
+    __past_data = SIZEOF(.frame) + __work_size;
+    /* The memory past the image: the rest of the data segment, then the frame and the work
+       area, which start at its end (the image's last paragraph holds the data's last bytes). */
+    __memory_top = __past_data > 0 ? SEGMENT_SIZE + __past_data : DATA_TOP;
+    __extra_paragraphs = __past_data > 0 ? (__memory_top - ALIGN(SIZEOF(.data), 16)) / 16
                                          : (DATA_TOP - SIZEOF(.data) + 15) / 16;
     __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + __memory_top;
 
