@@ -48,15 +48,11 @@ def emulated(program):
     from unicorn.x86_const import UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DS, UC_X86_REG_DX
     from unicorn.x86_const import UC_X86_REG_EFLAGS
     from dos_keys_cpu_test import KeyboardDos
-    from pixview_dos_cpu_test import PSP_SEGMENT, VIDEO
-
-    frame_bytes = 64000
-    frame_segment = (VIDEO - frame_bytes) // 16
+    from pixview_dos_cpu_test import PSP_SEGMENT
 
     class BenchDos(KeyboardDos):
         def __init__(self):
             super().__init__(program, [])
-            self.allocated = (frame_segment * 16, frame_segment * 16 + frame_bytes)
             self.pictures = [(self.pixels[0], self.pixels[1], "the pictures")]  # reads anywhere among them
             self.instructions = 0
             self.output = b""
@@ -79,9 +75,6 @@ def emulated(program):
                 uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) & ~1)
             elif number == 0x21 and ax >> 8 == 0x62:
                 uc.reg_write(UC_X86_REG_BX, PSP_SEGMENT)
-            elif number == 0x21 and ax >> 8 == 0x48:
-                uc.reg_write(UC_X86_REG_AX, frame_segment)
-                uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) & ~1)
             else:
                 super().interrupt(uc, number, data)
 

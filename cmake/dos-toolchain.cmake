@@ -12,7 +12,7 @@
 #
 # A target's program is named in capitals, as DOS shows names: target game gives GAME.EXE
 # (its OUTPUT_NAME, unless the project sets one). A program that does not fit (code over
-# 64 KiB, a full data segment, a picture over 65536 bytes, more memory than DOS gives) or
+# 64 KiB, a full data segment, more memory than DOS gives) or
 # that calls what the kit does not have (printf, files, malloc) fails to link with one line
 # naming it and the reason (dos/link.sh), and so does a source that includes a header of
 # the C library or whose data alone overflow the data segment (dos/compile.sh). Programs

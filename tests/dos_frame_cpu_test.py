@@ -1,37 +1,40 @@
 #!/usr/bin/env python3
-"""FRAME.EXE (tests/dos_game/frame.c) on the emulated CPU of pixview_dos_cpu_test.py, whose
-DOS also gives memory (INT 21h AH=48h): the off-screen frame's 64,000 bytes, the only memory
-past the program's own that it may touch. Once DOS has given it, display memory may be
-written only during the vertical retrace (the last read of port 3DAh showed it), which is
-when vga_present shows the frame; when the program reads its key, the screen must be its
-last frame: the first picture's index 4 above, index 1 below with a rectangle of 7 at
-column 12, a pixel of 9 in the bottom-right corner, and the text's strokes of 15 in its line.
+"""FRAME.EXE (tests/dos_game/frame.c) on the emulated CPU of pixview_dos_cpu_test.py: the
+off-screen frame's 64,000 bytes are the program's own, reserved by its link past the data
+segment (the MZ header asks DOS for them with the rest), so it asks DOS for no memory. Once
+the frame is first written, display memory may be written only during the vertical retrace
+(the last read of port 3DAh showed it), which is when vga_present shows the frame; when the
+program reads its key, the screen must be its last frame: the first picture's index 4
+above, index 1 below with a rectangle of 7 at column 12, a pixel of 9 in the bottom-right
+corner, and the text's strokes of 15 in its line.
 
     dos_frame_cpu_test.py --program FRAME.EXE
 """
 import sys
 
 from unicorn import UC_HOOK_MEM_WRITE
-from unicorn.x86_const import UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_EFLAGS
 
 from pixview_dos_cpu_test import RETRACE_READS, DISPLAY_READS, SPACE, VIDEO, Dos
 from screen_support import SCREEN_H, SCREEN_W, check, run_test
 
 FRAME_BYTES = SCREEN_W * SCREEN_H
-FRAME_SEGMENT = (VIDEO - FRAME_BYTES) // 16  # the last 64,000 bytes below display memory
 
 
 class FrameDos(Dos):
     def __init__(self, program, seed):
         super().__init__(program, {}, [SPACE], seed)
-        check(self.block[1] <= FRAME_SEGMENT * 16, "the program's memory reaches the frame's place")
-        self.allocated = (FRAME_SEGMENT * 16, FRAME_SEGMENT * 16 + FRAME_BYTES)
-        self.given = False
+        check(self.frame[1] - self.frame[0] == FRAME_BYTES, "the program has %d bytes of frame, not %d" % (
+            self.frame[1] - self.frame[0], FRAME_BYTES))
+        self.given = False  # the frame written: it is on
         self.outside_retrace = 0
         self.in_retrace = 0
 
     def watch(self):
         super().watch()
+
+        def frame_write(uc, access, address, size, value, data):
+            self.given = True
+        self.uc.hook_add(UC_HOOK_MEM_WRITE, frame_write, begin=self.frame[0], end=self.frame[1] - 1)
 
         def display_write(uc, access, address, size, value, data):
             if not self.given:
@@ -41,18 +44,6 @@ class FrameDos(Dos):
             else:
                 self.outside_retrace += 1
         self.uc.hook_add(UC_HOOK_MEM_WRITE, display_write, begin=VIDEO, end=VIDEO + FRAME_BYTES - 1)
-
-    def interrupt(self, uc, number, data):
-        ax = uc.reg_read(UC_X86_REG_AX)
-        if number == 0x21 and ax >> 8 == 0x48:
-            if self.given or uc.reg_read(UC_X86_REG_BX) != FRAME_BYTES // 16:
-                return self.fault("INT 21h AH=48h for %d paragraphs, not the frame's once" % uc.reg_read(UC_X86_REG_BX))
-            self.given = True
-            self.events.append("memory given")
-            uc.reg_write(UC_X86_REG_AX, FRAME_SEGMENT)
-            uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) & ~1)  # CF clear
-            return
-        super().interrupt(uc, number, data)
 
 
 def expected_outside_text():
@@ -69,7 +60,7 @@ def run(args):
         dos.run()
         check(not dos.faults, "seed %d: %s" % (seed, "; ".join(dos.faults[:3])))
         check(dos.status == 0, "seed %d: exit status %s" % (seed, dos.status))
-        check(dos.given, "seed %d: the program never asked DOS for the frame" % seed)
+        check(dos.given, "seed %d: the program never wrote its frame" % seed)
         check(dos.outside_retrace == 0, "seed %d: display memory written %d times outside the retrace, the frame on" % (
             seed, dos.outside_retrace))
         check(dos.in_retrace > 0, "seed %d: the frame was never shown" % seed)

@@ -3,7 +3,8 @@
 # the program (or, where a source does not compile, the source) and the reason, none of the
 # linker's, the compiler's or the assembler's own messages, and no program left. A case with
 # no line expected (a header of the program's own that is missing) must fail with the
-# compiler's message and no line of the kit's.
+# compiler's message and no line of the kit's. The programs at the edge of what it holds
+# must build, with no message at all.
 #   cmake -DPREFIX=<installed pixhdr> -DSOURCE=<tests/dos_errors> -DSCRATCH=<folder>
 #         -DGENERATOR=<generator> -P dos_program_errors.cmake
 
@@ -12,15 +13,16 @@ set(instead "it has <string.h> \\(memcpy, memmove, memset, memcmp\\) and the com
 set(cases
   "printf|PRINTF.EXE: printf is not in the kit: ${no_library}"
   "newdel|NEWDEL.EXE: operator new\\(unsigned int\\) is not in the kit: ${no_library}"
-  "bigpic|BIGPIC.EXE: the picture big_PICDATA takes 65600 bytes, more than the 65536 of one segment"
   "bigcode|BIGCODE.EXE: its code takes 7[0-9][0-9][0-9][0-9] bytes, more than the 65536 of one segment"
   "fulldata|FULLDATA.EXE: its data take 64[0-9][0-9][0-9] bytes, more than the 63472 that the data segment holds beside the stack"
   "toomuch|TOOMUCH.EXE: it needs 6[0-9][0-9][0-9][0-9][0-9] bytes of memory \\(code, pictures and the 64 KiB data segment\\), more than the 589824 that a DOS program may take of conventional memory"
+  "eightfrm|EIGHTFRM.EXE: it needs 6[0-9][0-9][0-9][0-9][0-9] bytes of memory \\(code, pictures and the 64 KiB data segment\\), more than the 589824 that a DOS program may take of conventional memory"
   "orphan|ORPHAN.EXE: its section .mydata \\(in [^)]*orphan.c.obj\\) has no place in a DOS program: code goes to .text, constants and data to .rodata, .data and .bss, pictures' pixels to .pixhdr.pixels"
   "stdio|stdio.c: <stdio.h> is not in the kit: ${no_library}: ${instead}"
   "stdlib|stdlib.cpp: <stdlib.h> is not in the kit: ${no_library}: ${instead}"
   "ownheader|"
   "bigdata|bigdata.c: its data take 70000 bytes, more than the 63472 that the data segment holds beside the stack")
+set(fitting bigpic eight sevenfrm)
 
 file(REMOVE_RECURSE "${SCRATCH}")
 execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE}" -B "${SCRATCH}" -G "${GENERATOR}"
@@ -53,6 +55,16 @@ foreach(case IN LISTS cases)
     string(APPEND wrong "${target}: the linker's, compiler's or assembler's messages are shown:\n${out}${err}\n")
   elseif(EXISTS "${SCRATCH}/${program}")
     string(APPEND wrong "${target}: ${program} was written\n")
+  endif()
+endforeach()
+foreach(target IN LISTS fitting)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build "${SCRATCH}" --target ${target}
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(TOUPPER "${target}.EXE" program)
+  if(failed OR NOT EXISTS "${SCRATCH}/${program}")
+    string(APPEND wrong "${target}: expected to build, got:\n${out}${err}\n")
+  elseif("${out}${err}" MATCHES "pixhdr: |warning")
+    string(APPEND wrong "${target}: built with messages:\n${out}${err}\n")
   endif()
 endforeach()
 if(wrong)

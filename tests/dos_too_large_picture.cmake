@@ -43,7 +43,7 @@ if(status)
   message(FATAL_ERROR "configure failed:\n${output}")
 endif()
 
-set(reason "the picture PICDATA takes 65538 bytes, more than the 65536 of one segment$")
+set(reason "it needs 6[0-9]+ bytes of memory \\(code, pictures and the 64 KiB data segment\\), more than the 589824 that a DOS program may take of conventional memory$")
 run(${CMAKE_COMMAND} --build "${SCRATCH}/build")
 if(status)
   message(FATAL_ERROR "the build failed:\n${output}")

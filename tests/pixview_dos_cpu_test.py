@@ -17,7 +17,9 @@ Unicorn (QEMU's CPU) with nothing else in memory that it may touch:
   memory fails the test, and so does running code outside the program's code (its .text,
   from the map file beside it). The data segment is the last thing in the memory block, so
   an access beyond offset FFFFh of it, or through a stack pointer with garbage in its upper
-  half, lands outside;
+  half, lands outside; in a program with the off-screen frame (the map's .frame), the frame
+  is, past the data segment, and it may be reached only through a segment register set to
+  its first paragraph (ES, FS or GS), so such an access fails there;
 - the pictures' pixels lie between the code and the data segment, each from a paragraph of
   its own (its place from the map, its size from its HSI Raw file): the kit reads a run of
   a picture through FS, set to the paragraph the run starts in, and every byte of the run
@@ -169,9 +171,13 @@ class Dos:
         self.code = (image_base + text_address, image_base + text_address + text_size)
         self.data_segment = load_segment + ss
         data = self.data_segment * 16
-        check(self.block[1] - data <= 0x10000,
-              "the memory block reaches more than 64 KiB past the data segment, so this test could "
-              "not see an access beyond its offset FFFFh")
+        _, frame_size = sections.get(".frame", (0, 0))
+        frame = image_base + symbols.get("__frame_paragraph", 0) * 16
+        self.frame = (frame, frame + frame_size)
+        check(not frame_size or frame == data + 0xFFF0, "the frame is not at offset FFF0h of the data segment")
+        check(self.block[1] - data <= 0x10000 + frame_size,
+              "the memory block reaches more than 64 KiB past the data segment (and its frame), so "
+              "this test could not see an access beyond its offset FFFFh")
         pixels_address, pixels_size = sections.get(".pixels", (text_size, 0))
         self.pixels = (image_base + pixels_address, image_base + pixels_address + pixels_size)
         check(self.pixels[1] <= data, "the pictures reach into the data segment")
@@ -270,6 +276,16 @@ class Dos:
                 size, address, run // 16))
         if self.pixels[0] < self.pixels[1]:
             self.uc.hook_add(UC_HOOK_MEM_READ, picture_read, begin=self.pixels[0], end=self.pixels[1] - 1)
+
+        def frame_reached(uc, access, address, size, value, data):
+            segment = self.frame[0] // 16
+            if segment not in (uc.reg_read(UC_X86_REG_ES), uc.reg_read(UC_X86_REG_FS), uc.reg_read(UC_X86_REG_GS)):
+                self.fault("%s of %d bytes at %05Xh, in the frame, with no segment register at the frame "
+                           "(beyond offset FFFFh of the data segment?)" % (
+                               "write" if access == UC_MEM_WRITE else "read", size, address))
+        if self.frame[0] < self.frame[1]:
+            self.uc.hook_add(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, frame_reached, begin=self.frame[0],
+                             end=self.frame[1] - 1)
 
         def pictures_written(uc, access, address, size, value, data):
             self.fault("write of %d bytes at %05Xh, into the pictures" % (size, address))

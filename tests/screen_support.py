@@ -171,6 +171,9 @@ def drawn_screens(descriptions, pictures):
         clear=INDEX     every pixel to INDEX
         NAME@X,Y        the picture with its top-left pixel at (X, Y), clipped to the screen
         NAME@X,Y/KEY    the same, its pixels of index KEY left out
+        NAME[FX,FY,W,H]@X,Y[/KEY]
+                        the part of W x H pixels from picture pixel (FX, FY), as vga_draw_part
+                        draws it: the part's pixels outside the picture are skipped too
     """
     display = bytearray(SCREEN_W * SCREEN_H)
     dac = [None] * 768
@@ -187,12 +190,15 @@ def drawn_screens(descriptions, pictures):
                 position, _, key = place.partition("/")
                 x, y = (int(v) for v in position.split(","))
                 key = int(key) if key else None
+                name, _, part = name.partition("[")
                 width, height, _, pixels = pictures[name]
-                for row in range(max(0, -y), min(height, SCREEN_H - y)):
-                    for column in range(max(0, -x), min(width, SCREEN_W - x)):
-                        value = pixels[row * width + column]
+                from_x, from_y, part_w, part_h = (int(v) for v in part.rstrip("]").split(",")) if part else (
+                    0, 0, width, height)
+                for j in range(max(0, -y, -from_y), min(part_h, SCREEN_H - y, height - from_y)):
+                    for i in range(max(0, -x, -from_x), min(part_w, SCREEN_W - x, width - from_x)):
+                        value = pixels[(from_y + j) * width + from_x + i]
                         if value != key:
-                            display[(y + row) * SCREEN_W + x + column] = value
+                            display[(y + j) * SCREEN_W + x + i] = value
         screens.append((bytes(display), list(dac)))
     return screens
 

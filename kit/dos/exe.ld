@@ -4,12 +4,16 @@
             pictures' pixels, then the initialised data.
    Memory:  CS = the code, from offset 0 (the entry point first), at most 64 KiB.
             The pictures: the arrays of section .pixhdr.pixels (PIXHDR_PIXELS), each on a
-            paragraph of its own, after the code. A picture's address is its offset in
-            the image, from CS:0: the kit reaches its pixels through a segment register
-            (CS + offset / 16), so they take no room in the data segment.
+            paragraph of its own and of any size, after the code. A picture's address is
+            its offset in the image, from CS:0: the kit reaches its pixels through a segment
+            register (CS + offset / 16), so they take no room in the data segment.
             DS = ES = SS = one 64 KiB data segment that starts on the paragraph after the
             pictures: a guard, read-only data (the palettes among them), the initialised
             data, then .bss and the stack, which are not in the file.
+            The off-screen frame, in a program that turns it on (vga_double_buffer links
+            the kit's section .pixhdr.frame): 64,000 bytes from the paragraph at DATA_TOP
+            of the data segment, not in the file either; the kit reaches it through a
+            segment register (CS + __frame_paragraph).
 
    The startup code finds the data segment as CS plus the code's and pictures' size in
    paragraphs, a constant of this link, so DOS need not patch any segment value. Every
@@ -90,8 +94,15 @@ SECTIONS
         *(COMMON)
         __bss_end = .;
     }
-    __extra_paragraphs = (DATA_TOP - SIZEOF(.data) + 15) / 16;
-    __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + DATA_TOP;
+
+    /* The off-screen frame, where a program has one: memory that DOS gives past the data
+       segment, as it gives .bss. */
+    .frame DATA_TOP (NOLOAD) : {
+        *(.pixhdr.frame)
+    }
+    __frame_paragraph = __data_paragraphs + DATA_TOP / 16;
+    __extra_paragraphs = (DATA_TOP - SIZEOF(.data) + 15) / 16 + (SIZEOF(.frame) + 15) / 16;
+    __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + DATA_TOP + SIZEOF(.frame);
 
     /* Nothing that a DOS program's file holds. Any other section is an error (link.sh has
        ld refuse orphans): it would land past the data, where no segment reaches it. */

@@ -12,15 +12,17 @@
 #
 #   pixhdr: GAME.EXE: printf is not in the kit: a DOS program built with pixhdr has no C library ...
 #   pixhdr: GAME.EXE: its code takes 70016 bytes, more than the 65536 of one segment
-#   pixhdr: GAME.EXE: the picture title_PICDATA takes 65600 bytes, more than the 65536 of one segment
 #   pixhdr: GAME.EXE: its data take 64000 bytes, more than the 63472 that the data segment holds beside the stack
 #   pixhdr: GAME.EXE: it needs 600000 bytes of memory ..., more than the 589824 that ...
 #
 # Anything else (a source that does not compile) is shown as the compiler gave it.
 #
+# A picture may take any number of segments: only the memory of the whole program counts.
+#
 # -pixhdr-optional among <arguments> marks a program that its build may go without (the
-# project's own PIXVIEW.EXE, built from whatever picture it is given): one whose picture
-# is too large for it is named in one line, not written, and the link succeeds.
+# project's own PIXVIEW.EXE, built from whatever picture it is given): one that needs more
+# memory than a DOS program may take is named in one line, not written, and the link
+# succeeds.
 set -eu
 
 script=$1 library=$2 program=$3
@@ -66,9 +68,7 @@ memory_limit=$(constant MEMORY_LIMIT)
 
 # From the map, which ld writes even when the link fails: "size <output section>" (one
 # that starts a line: the memory map, not the discarded input sections) or
-# "symbol <name>" gives a number; "pictures" lists each picture's "bytes name" (a picture
-# runs to the next symbol or the end of its input section; one with no global name is
-# named after its object file). The map's fields are split at blanks, not expanded.
+# "symbol <name>" gives a number. The map's fields are split at blanks, not expanded.
 from_map() {
     [ -f "$map" ] || return 0
     set -f
@@ -92,78 +92,12 @@ from_map() {
             0x*:"$item":=) echo $(($1)); break ;;
             esac
         done < "$map" ;;
-    pictures)
-        pictures_in_map ;;
     esac
     set +f
 }
 
-# The pictures of the map's .pixels output section, as from_map gives them.
-pictures_in_map() {
-    in_pixels=false in_section=false named=false symbols=""
-    while IFS= read -r line; do
-        case $line in
-        .pixels" "* | .pixels"	"*) in_pixels=true; continue ;;
-        " "* | "	"* | "") ;;
-        *) if [ "$in_pixels" = true ]; then close_section; in_pixels=false; fi ;;
-        esac
-        [ "$in_pixels" = true ] || continue
-        # shellcheck disable=SC2086
-        set -- $line
-        # An input section: its name, then its address, size and file, on one line or two.
-        if [ "${1:-}" = .pixhdr.pixels ]; then
-            close_section
-            named=true
-            shift
-            [ $# -gt 0 ] || continue
-        fi
-        case $named:${1:-}:${2:-} in
-        true:0x*:0x*)
-            named=false
-            section_start=$(($1))
-            section_end=$((section_start + $2))
-            section_file=${3:-}
-            in_section=true
-            continue ;;
-        esac
-        # A global symbol in it: its address and name.
-        if [ "$in_section" = true ] && [ $# -eq 2 ]; then
-            case $1 in 0x*) symbols="$symbols$(($1)) $2$newline" ;; esac
-        fi
-    done < "$map"
-    close_section
-}
-
-close_section() {
-    [ "$in_section" = true ] || return 0
-    first=${symbols%% *}
-    if [ -z "$symbols" ]; then
-        echo "$((section_end - section_start)) a picture in $section_file"
-    elif [ "$first" -gt "$section_start" ]; then
-        echo "$((first - section_start)) a picture in $section_file"
-    fi
-    printf '%s' "$symbols" | {
-        previous="" previous_name=""
-        while read -r address symbol; do
-            [ -z "$previous" ] || echo "$((address - previous)) the picture $previous_name"
-            previous=$address previous_name=$symbol
-        done
-        [ -z "$previous" ] || echo "$((section_end - previous)) the picture $previous_name"
-    }
-    symbols="" in_section=false
-}
-
-picture_too_large() {
-    from_map pictures | while read -r bytes what; do
-        if [ "$bytes" -gt "$segment_size" ]; then
-            echo "$what takes $bytes bytes, more than the $segment_size of one segment"
-            break
-        fi
-    done
-}
-
-# A picture too large for the program: the build goes on without an optional one.
-refuse_picture() {
+# A program too large for memory: the build goes on without an optional one.
+refuse_memory() {
     if [ "$optional" = true ]; then
         rm -f "$program"
         printf 'pixhdr: %s is not built: %s\n' "$name" "$1" >&2
@@ -228,21 +162,17 @@ if [ "$status" -ne 0 ]; then
     *"pixhdr: code over one segment"*)
         refuse "its code takes $(from_map size .text) bytes, more than the $segment_size of one segment" ;;
     esac
-    too_large=$(picture_too_large)
-    [ -z "$too_large" ] || refuse_picture "$too_large"
     case $messages in
     *"pixhdr: data segment full"*)
         refuse "its data take $(from_map symbol __bss_end) bytes, more than the $((data_top - min_stack)) that the data segment holds beside the stack" ;;
     esac
     case $messages in
     *"pixhdr: more than conventional memory"*)
-        refuse "it needs $(from_map symbol __memory_size) bytes of memory (code, pictures and the 64 KiB data segment), more than the $memory_limit that a DOS program may take of conventional memory" ;;
+        refuse_memory "it needs $(from_map symbol __memory_size) bytes of memory (code, pictures and the 64 KiB data segment), more than the $memory_limit that a DOS program may take of conventional memory" ;;
     esac
     printf '%s\n' "$messages" >&2
     exit 1
 fi
 
-too_large=$(picture_too_large)
-[ -z "$too_large" ] || refuse_picture "$too_large"
 [ -z "$messages" ] || printf '%s\n' "$messages" >&2
 mv -f "$temporary" "$program"

@@ -1,19 +1,22 @@
 // The PC services on a real PC under DOS: the BIOS video service, VGA display memory at
-// segment A000h and an off-screen frame that DOS gives when it is first asked for, the VGA's
-// status port, the BIOS timer and the DOS console input.
+// segment A000h and the off-screen frame (opened by frame_dos.cpp), the VGA's status port,
+// the BIOS timer and the DOS console input.
 //
 // Built as 16-bit code by g++ (-m16) with no standard library (libc/ has what g++ calls by
 // itself). The startup code sets DS = ES = SS to the one data segment, so a near pointer is
 // the offset that ES:DX needs; the pictures' pixels lie outside it.
+#include "frame_dos.h"
 #include "pc_services.h"
+
+namespace pc {
+
+uint16_t frame_segment = 0;
+
+}  // namespace pc
 
 namespace {
 
 constexpr uint16_t video_segment = 0xA000;
-
-// The off-screen frame's segment once DOS has given it (INT 21h AH=48h): 4000 paragraphs of
-// conventional memory past the program, which DOS frees when the program ends.
-uint16_t frame_segment = 0;
 
 // The BIOS timer's count when mode 13h was last set, and the last time vga_milliseconds gave.
 uint32_t ticks_at_open = 0;
@@ -21,7 +24,7 @@ uint32_t last_milliseconds = 0;
 
 uint16_t segment_of(pc::Surface surface)
 {
-    return surface == pc::Surface::frame && frame_segment != 0 ? frame_segment : video_segment;
+    return surface == pc::Surface::frame && pc::frame_segment != 0 ? pc::frame_segment : video_segment;
 }
 
 // `count` bytes from FS:source to ES:destination, four at a time, segments as given.
@@ -109,20 +112,6 @@ bool key_waiting()
 uint8_t read_key()
 {
     return static_cast<uint8_t>(dos_call(0x0700) & 0xFF);  // AH = 07h: AL = the character
-}
-
-void open_frame()
-{
-    if (frame_segment == 0) {
-        uint16_t ax = 0x4800;  // AH = 48h: BX paragraphs; AX = their segment, or CF set
-        uint16_t bx = vga_hardware::display_bytes / 16;
-        bool failed = false;
-        asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) : : "cx", "dx", "si", "di", "memory");
-        if (failed)
-            return;  // no memory for it: drawing goes to the screen
-        frame_segment = ax;
-    }
-    copy_far(video_segment, 0, frame_segment, 0, vga_hardware::display_bytes);
 }
 
 void show_frame(uint16_t from, uint16_t count)

@@ -1,4 +1,5 @@
-/* A picture of 320 x 205 pixels: 65600 bytes, more than one segment reaches. */
+/* A picture of 320 x 205 pixels: 65600 bytes, more than one segment reaches, which a
+   program may hold all the same. */
 #include <pixhdr/vga.h>
 
 PIXHDR_PIXELS const unsigned char big_PICDATA[205][320] = {{1}};
