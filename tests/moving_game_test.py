@@ -83,8 +83,7 @@ class Dosbox:
         self.window = None
 
     def shot(self):
-        if self.process.poll() is not None:
-            raise Failure("DOSBox ended")
+        """A screenshot of DOSBox's window, or None."""
         found = self.session.run("xdotool", "search", "--pid", str(self.process.pid)).stdout.split()
         if not found:
             return None
@@ -93,6 +92,8 @@ class Dosbox:
         return shot.stdout if shot.returncode == 0 else None
 
     def screen(self):
+        if self.process.poll() is not None:
+            raise Failure("DOSBox ended")
         shot = self.shot()
         return frame_screen(shot) if shot is not None else (None, "no DOSBox window")
 
@@ -102,14 +103,13 @@ class Dosbox:
 
     def ends_well(self):
         def text_mode():
-            shot = self.shot()
+            shot = self.shot() if self.process.poll() is None else None
             return shot is not None and read_xwd(shot)[:2] == (640, 400)  # 80 x 25 of 8 x 16
-        try:
-            wait_for(text_mode, 10, "DOSBox's window in text mode (640 x 400)")
-        except Failure as failure:
-            raise Failure("the game did not give the screen back: %s" % failure)
+
+        wait_for(lambda: self.process.poll() is not None or text_mode(), 10,
+                 "the game did not give the screen back: DOSBox's window in text mode (640 x 400)")
         time.sleep(1)
-        check(self.process.poll() is None, "DOSBox closed after the game: its status was not 0")
+        check(self.process.poll() is None, "DOSBox closed after the game: its exit status was not 0")
 
 
 def observe(player, game, what, seconds=20):
@@ -169,12 +169,9 @@ def play_held_keys(player, game):
     check(y == game.constants["BAR_HEIGHT"] or abs(across - up) <= 2 * step,
           "Right and Up moved the star %d right but %d up" % (across, up))
 
-    # Esc ends the game.
-    player.keys("keydown", "Escape")
-    try:
-        player.ends_well()
-    finally:
-        player.keys("keyup", "Escape")
+    # Esc ends the game: held long enough for a few frames to see it.
+    held(player, ["Escape"], 0.3)
+    player.ends_well()
 
 
 def held_keys_then_esc(args):
