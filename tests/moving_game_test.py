@@ -74,10 +74,11 @@ class Dosbox:
     def __init__(self, session, program, scratch):
         self.session = session
         folder, name = os.path.split(os.path.abspath(program))
+        text = CONFIG.format(folder=folder, program=name)
+        check(text.endswith(name + "\nexit\n"), "the DOSBox tests' CONFIG no longer ends by running the program")
         config = os.path.join(scratch, "dosbox.conf")
         with open(config, "w") as out:
-            out.write(CONFIG.format(folder=folder, program=name).replace(name + "\nexit\n",
-                                                                         AUTOEXEC.format(program=name)))
+            out.write(text[:-len(name + "\nexit\n")] + AUTOEXEC.format(program=name))
         env = dict(session.env, SDL_AUDIODRIVER="dummy", HOME=scratch)
         self.process = session.start(["dosbox", "-conf", config], env=env, cwd=scratch)
         self.window = None
