@@ -6,7 +6,8 @@ DOSBox on one. Keys go in through xdotool's keydown and keyup, as a player holds
 How long a key stays down in the game is not the test's to fix (DOSBox runs the program at
 a speed of its own), so every screen is judged by the state it shows: moving_screens.py
 reads where the star is from the game's bar and draws the frame the game draws for it, and
-the screenshot must be that frame exactly. Then: holding Right moves the star and scrolls
+the screenshot must be that frame exactly. Then: Left at the start moves the star but not the
+landscape, which starts at the world's left end; holding Right moves the star and scrolls
 the landscape, and keeps doing so while the key stays down; after the release nothing
 moves; Right and Up held together move it diagonally; Esc ends the game with status 0 and
 the screen given back (the window gone; DOSBox in text mode at its prompt). Closing the game
@@ -138,6 +139,13 @@ def held(player, keys, seconds):
 def play_held_keys(player, game):
     score, x, y, _ = observe(player, game, "at the start")
     check((score, x, y) == (0, *game.start()), "the game starts at %s, not %s" % ((score, x, y), game.start()))
+
+    # Left at the start: the star moves left, and the camera stays at the world's left end.
+    held(player, ["Left"], 0.3)
+    time.sleep(0.3)
+    score, x, y, _ = observe(player, game, "Left released")
+    check(x < game.start()[0] and game.camera(x) == 0 and score == 0,
+          "Left took the star from %d to %d, the score to %d" % (game.start()[0], x, score))
 
     # Right held: the star moves right, the landscape scrolls, and both go on while it is down.
     player.keys("keydown", "Right")
