@@ -14,7 +14,7 @@ SEE_THROUGH = 0          # the sprites' key: pixraw --transparent's index
 NOT_LOADED = (0, 0, 0)   # a register the screen's palette does not reach: blacked out
 
 
-def _literal_bytes(literal):
+def literal_bytes(literal):
     """The bytes of a C string literal's text, its escapes read as a C compiler reads them."""
     values = []
     for octal, escaped, plain in re.findall(r'\\([0-7]{1,3})|\\(.)|(.)', literal, re.S):
@@ -32,7 +32,7 @@ def _numbers(text, declaration, path):
         literals = re.compile(r'\s*"((?:[^"\\]|\\.)*)",?')
         values, at = [], start.end()
         while (literal := literals.match(text, at)) is not None:
-            values += _literal_bytes(literal.group(1))
+            values += literal_bytes(literal.group(1))
             at = literal.end()
         return values
     end = text.index("};", start.end())

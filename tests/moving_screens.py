@@ -11,7 +11,7 @@ they all differ, so at most one can."""
 import os
 import re
 
-from game_screens import Picture, Screen, _literal_bytes, group_palette
+from game_screens import Picture, Screen, literal_bytes, group_palette
 from screen_support import SCREEN_H, SCREEN_W, check, differences, to_8bit
 
 TARGET = "moving"
@@ -48,7 +48,7 @@ class Sheet:
         end = text.index("\n};", start)
         pixels = []
         for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', text[start:end], re.S):
-            pixels += _literal_bytes(literal)
+            pixels += literal_bytes(literal)
         frame = size["WIDTH"] * size["HEIGHT"]
         check(len(pixels) == size["FRAMES"] * frame, "%s.c: %d pixels for its frames" % (name, len(pixels)))
         rgb = [tuple(palette[i:i + 3]) for i in range(0, len(palette), 3)]
