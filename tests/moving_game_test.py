@@ -10,8 +10,8 @@ the screenshot must be that frame exactly. Then: Left at the start moves the sta
 landscape, which starts at the world's left end; holding Right moves the star and scrolls
 the landscape, and keeps doing so while the key stays down; after the release nothing
 moves; Right and Up held together move it diagonally; Esc ends the game with status 0 and
-the screen given back (the window gone; DOSBox in text mode at its prompt). Closing the game
-with SIGTERM ends it the same way: the game asks vga_quit_requested.
+the screen given back (the window gone; DOSBox in text mode at its prompt). SIGTERM and
+closing the window end it the same way: the game asks vga_quit_requested.
 
     moving_game_test.py (--game PATH | --dosbox MOVING.EXE) --build GAME_BUILD_FOLDER
                         --source main.c --font font_glyphs.cpp --case NAME
@@ -38,6 +38,7 @@ class Window:
 
     def __init__(self, session, game):
         self.session = session
+        self.program = game
         self.process = session.start([game], env=session.env, stderr=subprocess.PIPE)
         self.window = None
 
@@ -190,13 +191,18 @@ def held_keys_then_esc(args):
         play_held_keys(player, game)
 
 
-def sigterm_ends_it(args):
-    check(args.game, "SIGTERM is the Linux game's (--game)")
+def asked_to_end(args, ask, window_manager=False):
+    """The game ends with status 0 when the user asks it to, which it hears through
+    vga_quit_requested: ask(session, player) asks."""
+    check(args.game, "this asks the Linux game (--game)")
     game = MovingGame(args.build, args.source, args.font)
     with Session() as session:
+        if window_manager:  # only a window manager asks a window to close as a click does
+            session.start(["openbox"], env=session.env)
+            wait_for(lambda: session.run("wmctrl", "-m").returncode == 0, 10, "openbox started")
         player = Window(session, args.game)
         observe(player, game, "at the start")
-        player.process.send_signal(signal.SIGTERM)
+        ask(session, player)
         player.ends_well()
 
 
@@ -210,4 +216,11 @@ def arguments(parser):
 
 
 if __name__ == "__main__":
-    sys.exit(run_cases({"held_keys_then_esc": held_keys_then_esc, "sigterm_ends_it": sigterm_ends_it}, arguments))
+    sys.exit(run_cases({
+        "held_keys_then_esc": held_keys_then_esc,
+        "sigterm_ends_it": lambda args: asked_to_end(
+            args, lambda session, player: player.process.send_signal(signal.SIGTERM)),
+        "closed_window_ends_it": lambda args: asked_to_end(
+            args, lambda session, player: session.run("wmctrl", "-c", os.path.basename(player.program)),
+            window_manager=True),
+    }, arguments))
