@@ -1,22 +1,29 @@
 #!/usr/bin/python3
 """How fast the kit draws on DOS, every case side by side in one program (bench/dos_speed,
-BENCH.EXE), measured two ways in one run:
+BENCH.EXE), measured two ways in one run, and the same program built for Linux beside them:
   emulated  the program on the real-mode CPU of tests/pixview_dos_cpu_test.py, each case run
             once, its instructions counted between the lines the program writes before and
             after it (a rep movsd counts one instruction a repeat);
   DOSBox    BENCH.EXE T in DOSBox (core=normal, cycles=fixed N, on Xvfb), each case repeated
-            and timed by the program with vga_milliseconds; its output redirected to a file.
+            and timed by the program with vga_milliseconds; its output redirected to a file;
+  Linux     bench T, the Linux build, in a window on Xvfb (SDL's x11 driver), timed the same
+            way; its frames a second beside DOSBox's at each cycles (the Linux retrace is
+            emulated at the VGA's 70 Hz, so a frame that waits for one runs at the VGA's pace).
 The yardstick is a rep movsd of a full-screen picture's 64,000 bytes into display memory;
-each case is also given as a multiple of it (draw_keyed_sprite also of draw_sprite) and the
-frame as frames a second. vga_present is timed after a full-screen vga_draw into the frame,
-whose figure is taken off; its time in DOSBox includes its wait for the retrace.
+each case is also given as a multiple of it (the keyed sprite also of draw_sprite), the
+frame as frames a second, and the frame of 30 sprites by its parts on the emulated CPU. In
+DOSBox the longest of a run of frames of 10 sprites is given in retraces too. vga_present is
+timed after a full-screen vga_draw into the frame, whose figure is taken off; its time in
+DOSBox includes its wait for the retrace.
 
 Runs with Debian's Python (python3-unicorn) and DOSBox; build BENCH.EXE first with the
 installed toolchain file:
 
     cmake -S bench/dos_speed -B build/dos_speed --toolchain <prefix>/share/pixhdr/dos-toolchain.cmake \\
           -DCMAKE_PREFIX_PATH=<prefix> && cmake --build build/dos_speed
-    bench/dos_speed_bench.py --program build/dos_speed/BENCH.EXE [--cycles 10000] [--cycles 3000]
+    cmake -S bench/dos_speed -B build/dos_speed_linux -DCMAKE_PREFIX_PATH=<prefix> && cmake --build build/dos_speed_linux
+    bench/dos_speed_bench.py --program build/dos_speed/BENCH.EXE [--linux build/dos_speed_linux/bench] \\
+                             [--cycles 10000] [--cycles 3000]
 """
 import argparse
 import os
@@ -32,6 +39,9 @@ from pixview_dosbox_test import CONFIG  # noqa: E402
 from screen_support import Session  # noqa: E402
 
 YARDSTICK = "rep_movsd_64000"
+FRAME = "frame_30_sprites"
+RETRACES_A_SECOND = 70  # mode 13h's vertical retrace
+RETRACE_MS = 1000 / RETRACES_A_SECOND
 
 # DOSBox as the DOSBox tests configure it, at a fixed speed: the normal core (the dynamic
 # one's speed does not follow the cycles) and that many cycles a millisecond.
@@ -89,6 +99,32 @@ def emulated(program):
     return {case: count - around for case, count in counts.items()}
 
 
+def times_of(text):
+    """{case: milliseconds a repeat} of the program's "<case> <repeats> <milliseconds>" lines."""
+    times = {}
+    for line in text.split("\n"):
+        fields = line.split()
+        if len(fields) == 3:
+            times[fields[0]] = int(fields[2]) / int(fields[1])
+    times.pop("nothing", None)
+    return times
+
+
+def linux(program):
+    """{case: milliseconds a repeat}: the Linux build's bench T in a window on Xvfb."""
+    with tempfile.TemporaryDirectory() as scratch, Session() as session:
+        env = dict(session.env, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", HOME=scratch)
+        process = session.start([program, "T"], env=env, stdout=subprocess.PIPE)
+        try:
+            output, _ = process.communicate(timeout=300)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise SystemExit("the Linux bench did not end within 5 minutes")
+        if process.returncode != 0:
+            raise SystemExit("the Linux bench ended with status %d" % process.returncode)
+        return times_of(output.decode(errors="replace"))
+
+
 def dosbox(program, cycles):
     """{case: milliseconds a repeat}: BENCH.EXE T in DOSBox at fixed cycles."""
     with tempfile.TemporaryDirectory() as scratch, Session() as session:
@@ -108,13 +144,21 @@ def dosbox(program, cycles):
         result = os.path.join(folder, "RESULT.TXT")
         if not os.path.exists(result):
             raise SystemExit("DOSBox wrote no RESULT.TXT")
-        times = {}
-        for line in open(result, errors="replace").read().split("\n"):
-            fields = line.split()
-            if len(fields) == 3:
-                times[fields[0]] = int(fields[2]) / int(fields[1])
-        times.pop("nothing", None)
-        return times
+        return times_of(open(result, errors="replace").read())
+
+
+def frame_parts(counts):
+    """{part: instructions} of frame_30_sprites, each part from the case that draws it alone
+    as the frame does (vga_present after a full-screen draw into the frame), and what is
+    left: the calls of the frame itself."""
+    parts = {
+        "background": counts["draw_part_full_screen"],
+        "30 keyed sprites": counts["draw_30_sprites"],
+        "text": counts["draw_text_line"],
+        "present": counts["draw_and_present_full_frame"] - counts["draw_full_screen_to_frame"],
+    }
+    parts["the rest"] = counts["frame_30_sprites"] - sum(parts.values())
+    return parts
 
 
 def table(title, figures, unit, digits):
@@ -125,9 +169,11 @@ def table(title, figures, unit, digits):
     base = figures.get(YARDSTICK)
     for case, value in figures.items():
         ratio = "%6.2f x %s" % (value / base, YARDSTICK) if base else ""
-        if case == "draw_keyed_sprite" and figures.get("draw_sprite"):
+        if case.startswith("draw_keyed_sprite") and figures.get("draw_sprite"):
             ratio += "   %.2f x draw_sprite" % (value / figures["draw_sprite"])
-        if case.startswith("frame") and unit == "ms":
+        if case.endswith("_longest"):
+            ratio = "%d retraces (at %d Hz)" % (round(value / RETRACE_MS), RETRACES_A_SECOND)
+        elif case.startswith("frame") and unit == "ms":
             ratio += "   %.1f frames a second" % (1000 / value)
         print("  %-28s %12.*f %s  %s" % (case, digits, value, unit, ratio))
 
@@ -136,13 +182,34 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True, help="BENCH.EXE, built from bench/dos_speed")
     parser.add_argument("--cycles", type=int, action="append", help="DOSBox's fixed cycles (default 10000)")
-    parser.add_argument("--no-dosbox", action="store_true", help="the emulated CPU only")
+    parser.add_argument("--no-dosbox", action="store_true", help="the emulated CPU only (and Linux, if given)")
+    parser.add_argument("--linux", help="bench, the same program built for Linux: run in a window beside DOSBox")
     args = parser.parse_args()
     started = time.monotonic()
-    table("instructions on the emulated CPU, one run of each case", emulated(args.program), "instructions", 0)
+    counts = emulated(args.program)
+    parts = frame_parts(counts)
+    table("instructions on the emulated CPU, one run of each case", counts, "instructions", 0)
+    print("the frame of 30 sprites by its parts, from the cases above")
+    for part, value in parts.items():
+        print("  %-28s %12.0f instructions  %5.1f %%" % (part, value, 100 * value / counts["frame_30_sprites"]))
+    frames = {}  # where it ran: the frame's milliseconds
     if not args.no_dosbox:
         for cycles in args.cycles or [10000]:
-            table("DOSBox at cycles=fixed %d, milliseconds a repeat" % cycles, dosbox(args.program, cycles), "ms", 3)
+            figures = dosbox(args.program, cycles)
+            frames["DOSBox at cycles=fixed %d" % cycles] = figures.get(FRAME)
+            table("DOSBox at cycles=fixed %d, milliseconds a repeat" % cycles, figures, "ms", 3)
+    if args.linux:
+        figures = linux(args.linux)
+        frames["Linux, in a window"] = figures.get(FRAME)
+        table("Linux, in a window on Xvfb, milliseconds a repeat", figures, "ms", 3)
+    if args.linux and len(frames) > 1:
+        print("%s, frames a second side by side" % FRAME)
+        rates = {where: 1000 / milliseconds for where, milliseconds in frames.items() if milliseconds}
+        on_linux = rates.get("Linux, in a window")
+        for where, rate in rates.items():
+            beside = "" if where.startswith("Linux") or not on_linux else "   Linux: %+.1f %%" % (
+                (on_linux / rate - 1) * 100)
+            print("  %-28s %8.1f a second%s" % (where, rate, beside))
     print("(%.0f s)" % (time.monotonic() - started))
 
 

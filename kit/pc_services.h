@@ -42,15 +42,35 @@ void show_frame(uint16_t from, uint16_t count);
 // had been stored through video_ptr. A platform may store several at a time.
 void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index);
 
-// A run of a picture's pixels: `count` bytes from byte `from` of the pixels at
-// `pixel_place` (a pixhdr_picture's, which only the platform knows how to reach) to offset
-// `to` of `surface`; with `key` from 0 to 255, the bytes equal to it are left out. On the
-// display, what it holds is as if each byte had been stored through video_ptr.
-void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key);
+// A rectangle of a picture: the columns [first, end) of its rows [first_row, first_row +
+// rows), each part of the picture. Its pixels (and runs) lie where a pixhdr_picture's are,
+// which only the platform knows how to reach.
+struct PicturePart {
+    const void* pixel_place;  // the picture's pixels, `width` to a row
+    const void* runs_place;   // its runs of opaque pixels (a pixhdr_picture's `runs`)
+    uint16_t width;
+    uint16_t first_row;
+    uint16_t rows;
+    uint16_t first;
+    uint16_t end;
+};
 
-// `count` 16-bit numbers of a picture's runs (a pixhdr_picture's `runs`, kept where its
-// pixels are) from number `from` on, into `into`.
-void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into);
+// The part's pixels into `surface`: column c of the part's row first_row + j to offset
+// to + j * 320 + c - first; with `key` from 0 to 255, the bytes equal to it are left out.
+// The part lies on the surface. On the display, what it holds is as if each byte had been
+// stored through video_ptr.
+void draw_part(Surface surface, const PicturePart& part, uint16_t to, int key);
+
+// The same rectangle by the picture's runs: only the pixels of its runs that lie in the
+// part's columns, placed as draw_part places them.
+void draw_runs(Surface surface, const PicturePart& part, uint16_t to);
+
+// Rows of up to 8 pixels given as bits (bit 7 the first pixel, in the data segment): of row
+// j, the bits of columns [first, end) that are set store `index` at offset
+// to + j * 320 + column - first of `surface`, as if through video_ptr on the display.
+void draw_bits(Surface surface, uint16_t to, const uint8_t* rows, uint8_t count, uint8_t first, uint8_t end,
+               uint8_t index);
+
 // INT 10h AX=1017h BX=first CX=count ES:DX=rgb: `count` DAC registers from `first` read
 // back as red, green, blue triples of 6-bit values.
 void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb);

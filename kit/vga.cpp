@@ -1,5 +1,5 @@
 // The kit's C API over the PC services: the same on every platform. Clipping is decided here
-// once; the platform only copies runs of pixels that lie on the screen or in the frame.
+// once; the platform only copies rectangles of pixels that lie on the screen or in the frame.
 //
 // Kept free of the C++ standard library: the DOS build has none.
 #include "kit_state.h"
@@ -49,52 +49,6 @@ Span clip(long long source, long long source_length, long long target, long long
     return {static_cast<int>(first), static_cast<int>(end)};
 }
 
-// The columns [first, end) of the picture's rows [first_row, end_row) by their runs of
-// opaque pixels, a run at a time, each cut to the columns; `to` is the screen offset where
-// column `first` of the first row goes. The rows' starts and their runs are read many at a
-// time: on DOS each read is a far copy.
-// One loop of rows with one of their runs inside, kept together for DOS's sake: a call a
-// row costs about a tenth of a keyed sprite's time there.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters,readability-function-cognitive-complexity)
-void draw_by_runs(const pixhdr_picture* picture, int first_row, int end_row, int first, int end, uint16_t to)
-{
-    constexpr int batch = 64;  // numbers read at a time
-    uint16_t starts[batch + 1];
-    uint16_t runs[batch];
-    for (int row = first_row; row < end_row;) {
-        const int rows = end_row - row < batch ? end_row - row : batch;
-        pc::read_runs(picture->runs, static_cast<uint32_t>(row), static_cast<uint16_t>(rows + 1), starts);
-        uint32_t loaded_from = starts[0];
-        uint32_t loaded_end = starts[0];
-        for (int r = 0; r < rows; ++r, ++row, to = static_cast<uint16_t>(to + screen_width)) {
-            const auto row_start = static_cast<uint32_t>(row) * static_cast<uint32_t>(picture->width);
-            for (uint32_t at = starts[r]; at + 1 < starts[r + 1]; at += 2) {
-                if (at + 1 >= loaded_end) {
-                    const uint32_t left = starts[rows] - at;
-                    const auto count = static_cast<uint16_t>(left < static_cast<uint32_t>(batch) ? left & ~1U : batch);
-                    pc::read_runs(picture->runs, at, count, runs);
-                    loaded_from = at;
-                    loaded_end = at + count;
-                }
-                const uint16_t* pair = runs + (at - loaded_from);
-                int run_first = pair[0];  // NOLINT(clang-analyzer-core.uninitialized.Assign): read just above
-                int run_end = run_first + pair[1];
-                if (run_first >= end)
-                    break;  // left to right: the rest lie past the columns too
-                if (run_end <= first)
-                    continue;
-                if (run_first < first)
-                    run_first = first;
-                if (run_end > end)
-                    run_end = end;
-                pc::draw_pixels(kit::surface, picture->pixel_place, row_start + static_cast<uint32_t>(run_first),
-                                static_cast<uint16_t>(to + run_first - first),
-                                static_cast<uint16_t>(run_end - run_first), -1);
-            }
-        }
-    }
-}
-
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the C API's order
 void draw(const pixhdr_picture* picture, int from_x, int from_y, int width, int height, int x, int y, int key)
 {
@@ -105,27 +59,19 @@ void draw(const pixhdr_picture* picture, int from_x, int from_y, int width, int 
     if (columns.empty() || rows.empty())
         return;
     kit::note_rows(y + rows.first, y + rows.end);
-    const auto count = static_cast<uint16_t>(columns.end - columns.first);
+    const pc::PicturePart part{picture->pixel_place,
+                               picture->runs,
+                               static_cast<uint16_t>(picture->width),
+                               static_cast<uint16_t>(from_y + rows.first),
+                               static_cast<uint16_t>(rows.end - rows.first),
+                               static_cast<uint16_t>(from_x + columns.first),
+                               static_cast<uint16_t>(from_x + columns.end)};
+    const auto to = static_cast<uint16_t>((y + rows.first) * screen_width + x + columns.first);
     // Keyed by the see-through index that the runs leave out: the runs alone are copied.
-    if (key == 0 && picture->runs != nullptr) {
-        draw_by_runs(picture, from_y + rows.first, from_y + rows.end, from_x + columns.first, from_x + columns.end,
-                     static_cast<uint16_t>((y + rows.first) * screen_width + x + columns.first));
-        return;
-    }
-    // Whole rows of a picture as wide as the screen lie end to end in both: one run.
-    if (count == screen_width && picture->width == screen_width) {
-        const auto from = static_cast<uint32_t>(from_y + rows.first) * static_cast<uint32_t>(screen_width);
-        const auto to = static_cast<uint16_t>((y + rows.first) * screen_width);
-        pc::draw_pixels(kit::surface, picture->pixel_place, from, to,
-                        static_cast<uint16_t>(screen_width * (rows.end - rows.first)), key);
-        return;
-    }
-    for (int j = rows.first; j < rows.end; ++j) {
-        const auto from = static_cast<uint32_t>(from_y + j) * static_cast<uint32_t>(picture->width) +
-                          static_cast<uint32_t>(from_x + columns.first);
-        const auto to = static_cast<uint16_t>((y + j) * screen_width + x + columns.first);
-        pc::draw_pixels(kit::surface, picture->pixel_place, from, to, count, key);
-    }
+    if (key == 0 && picture->runs != nullptr)
+        pc::draw_runs(kit::surface, part, to);
+    else
+        pc::draw_part(kit::surface, part, to, key);
 }
 
 // The part of the DAC's registers that `first` and `count` ask for: none when first is not

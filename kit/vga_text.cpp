@@ -4,6 +4,8 @@
 //
 // Kept free of the C++ standard library: the DOS build has none.
 #include "font.h"
+#include "kit_state.h"
+#include "pc_services.h"
 
 #include <pixhdr/vga.h>
 
@@ -11,24 +13,18 @@ extern "C" void vga_draw_text(int x, int y, int index, const char* text)
 {
     if (text == nullptr || y <= -font::height || y >= VGA_HEIGHT)
         return;
+    // The glyphs' rows that lie on the screen, the same for every glyph of the line.
+    const int first_row = y < 0 ? -y : 0;
+    const int end_row = y > VGA_HEIGHT - font::height ? VGA_HEIGHT - y : font::height;
+    const auto rows = static_cast<uint8_t>(end_row - first_row);
+    kit::note_rows(y + first_row, y + end_row);
     for (; *text != '\0' && x < VGA_WIDTH; ++text, x += font::width) {
         if (x <= -font::width)
             continue;
+        const int first = x < 0 ? -x : 0;
+        const int end = x > VGA_WIDTH - font::width ? VGA_WIDTH - x : font::width;
         const unsigned char* glyph = font::glyphs[static_cast<unsigned char>(*text)];
-        for (int row = 0; row < font::height; ++row) {
-            // Each run of set bits, left (bit 7) to right, as one fill.
-            const unsigned bits = glyph[row];
-            int column = 0;
-            while (column < font::width) {
-                if ((bits & (0x80U >> column)) == 0) {
-                    ++column;
-                    continue;
-                }
-                const int start = column;
-                while (column < font::width && (bits & (0x80U >> column)) != 0)
-                    ++column;
-                vga_fill(x + start, y + row, column - start, 1, index);
-            }
-        }
+        pc::draw_bits(kit::surface, static_cast<uint16_t>((y + first_row) * VGA_WIDTH + x + first), glyph + first_row,
+                      rows, static_cast<uint8_t>(first), static_cast<uint8_t>(end), static_cast<uint8_t>(index));
     }
 }

@@ -1,5 +1,6 @@
 #include "memory_pc.h"
 #include "pc_services.h"
+#include "picture_drawing.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -142,20 +143,22 @@ void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index)
 }
 
 // Logged as the stores it stands for.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
-void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+void draw_part(Surface surface, const PicturePart& part, uint16_t to, int key)
 {
-    const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
-    for (uint16_t i = 0; i < count; ++i)
-        if (pixels[i] != key)
-            store_into(surface, static_cast<uint16_t>(to + i), pixels[i]);
+    emulated_pc::draw_part(part, to, key, [surface](uint16_t offset, uint8_t index) { store_into(surface, offset, index); });
 }
 
-void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into)
+void draw_runs(Surface surface, const PicturePart& part, uint16_t to)
 {
-    const auto* runs = static_cast<const uint16_t*>(runs_place) + from;
-    for (uint16_t i = 0; i < count; ++i)
-        into[i] = runs[i];
+    emulated_pc::draw_runs(part, to, [surface](uint16_t offset, uint8_t index) { store_into(surface, offset, index); });
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void draw_bits(Surface surface, uint16_t to, const uint8_t* rows, uint8_t count, uint8_t first, uint8_t end,
+               uint8_t index)
+{
+    emulated_pc::draw_bits(to, rows, count, first, end, index,
+                           [surface](uint16_t offset, uint8_t value) { store_into(surface, offset, value); });
 }
 
 void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb)

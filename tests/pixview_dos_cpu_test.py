@@ -261,19 +261,23 @@ class Dos:
         self.uc.hook_add(UC_HOOK_MEM_WRITE, write_environment, begin=self.environment[0],
                          end=self.environment[1] - 1)
 
-        # The kit reads a run of pixels through FS, set to the paragraph where the run
-        # starts; each picture starts on a paragraph of its own, so that paragraph tells
-        # which picture the run is of, and every byte read must be that picture's.
+        # The kit reads a picture's pixels through FS and its runs through GS, each set to
+        # a paragraph of what it reads; each picture and each picture's runs start on a
+        # paragraph of their own, so that the paragraphs tell which two may be read, and
+        # every byte read must be one of theirs.
         def picture_read(uc, access, address, size, value, data):
-            run = uc.reg_read(UC_X86_REG_FS) * 16
-            for begin, end, symbol in self.pictures:
-                if begin <= run < end:
-                    if not (begin <= address and address + size <= end):
-                        self.fault("read of %d bytes at %05Xh in a run of %s, outside the picture's own bytes "
-                                   "(%05Xh to %05Xh)" % (size, address, symbol, begin, end))
-                    return
-            self.fault("read of %d bytes at %05Xh among the pictures, through FS = %04Xh, which is in none of them" % (
-                size, address, run // 16))
+            through = [uc.reg_read(UC_X86_REG_FS) * 16, uc.reg_read(UC_X86_REG_GS) * 16]
+            reached = [(begin, end, symbol) for begin, end, symbol in self.pictures
+                       if any(begin <= run < end for run in through)]
+            if any(begin <= address and address + size <= end for begin, end, _ in reached):
+                return
+            if reached:
+                self.fault("read of %d bytes at %05Xh in a run of %s, outside the picture's own bytes" % (
+                    size, address, " or ".join("%s (%05Xh to %05Xh)" % (symbol, begin, end)
+                                               for begin, end, symbol in reached)))
+            else:
+                self.fault("read of %d bytes at %05Xh among the pictures, through FS = %04Xh and GS = %04Xh, "
+                           "which are in none of them" % (size, address, through[0] // 16, through[1] // 16))
         if self.pixels[0] < self.pixels[1]:
             self.uc.hook_add(UC_HOOK_MEM_READ, picture_read, begin=self.pixels[0], end=self.pixels[1] - 1)
 
@@ -401,7 +405,7 @@ class Dos:
 def compare(seed, number, seen, expected):
     shown, loaded = seen
     screen, dac = expected
-    wrong = [i for i in range(len(screen)) if shown[i] != screen[i]]
+    wrong = [] if shown == screen else [i for i in range(len(screen)) if shown[i] != screen[i]]
     check(not wrong, "seed %d, screen %d: %d of 64000 display bytes differ, first at column %d, row %d: %d, not %d" % (
         seed, number, len(wrong), wrong[0] % SCREEN_W, wrong[0] // SCREEN_W, shown[wrong[0]], screen[wrong[0]])
         if wrong else "")

@@ -171,9 +171,8 @@ def drawn_screens(descriptions, pictures):
         clear=INDEX     every pixel to INDEX
         NAME@X,Y        the picture with its top-left pixel at (X, Y), clipped to the screen
         NAME@X,Y/KEY    the same, its pixels of index KEY left out
-        NAME[FX,FY,W,H]@X,Y[/KEY]
-                        the part of W x H pixels from picture pixel (FX, FY), as vga_draw_part
-                        draws it: the part's pixels outside the picture are skipped too
+        NAME[FX,FY,W,H]@X,Y(/KEY)  the picture's pixel (FX + i, FY + j) at (X + i, Y + j) for
+                        0 <= i < W, 0 <= j < H, where both lie on the picture and the screen
     """
     display = bytearray(SCREEN_W * SCREEN_H)
     dac = [None] * 768
@@ -194,11 +193,17 @@ def drawn_screens(descriptions, pictures):
                 width, height, _, pixels = pictures[name]
                 from_x, from_y, part_w, part_h = (int(v) for v in part.rstrip("]").split(",")) if part else (
                     0, 0, width, height)
+                first_i, end_i = max(0, -x, -from_x), min(part_w, SCREEN_W - x, width - from_x)
                 for j in range(max(0, -y, -from_y), min(part_h, SCREEN_H - y, height - from_y)):
-                    for i in range(max(0, -x, -from_x), min(part_w, SCREEN_W - x, width - from_x)):
-                        value = pixels[(from_y + j) * width + from_x + i]
+                    source = (from_y + j) * width + from_x
+                    target = (y + j) * SCREEN_W + x
+                    if key is None and first_i < end_i:
+                        display[target + first_i:target + end_i] = pixels[source + first_i:source + end_i]
+                        continue
+                    for i in range(first_i, end_i):
+                        value = pixels[source + i]
                         if value != key:
-                            display[(y + j) * SCREEN_W + x + i] = value
+                            display[target + i] = value
         screens.append((bytes(display), list(dac)))
     return screens
 

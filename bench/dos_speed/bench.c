@@ -2,15 +2,25 @@
    to standard output ("<case>" before it, "<case> <repeats> <milliseconds>" after), so that
    a CPU emulator can count the instructions between the lines and DOSBox's run gives the
    time. BENCH.EXE runs each case once; BENCH.EXE T repeats each and times it with
-   vga_milliseconds. The yardstick is a rep movsd of a full-screen picture's 64,000 bytes
-   into display memory, the copy that vga_draw and vga_present should come close to. */
+   vga_milliseconds, and gives the longest of a run of frames as "<case>_longest 1
+   <milliseconds>". The yardstick is a rep movsd of a full-screen picture's 64,000 bytes
+   into display memory, the copy that vga_draw and vga_present should come close to.
+   Built for Linux from the same source (`bench T`, in a window), it runs the same cases
+   but the yardstick, at the pace of the Linux kit's 70 Hz retrace. */
 #include <pixhdr/vga.h>
+
+#if !defined(PIXHDR_DOS)
+#include <stdio.h>
+#endif
 
 #include "background.h"
 #include "ring.h"
 
 #define SPRITES 30
+#define FEW_SPRITES 10
+#define TEXT "SCORE 0012345   LIVES 3"
 
+#if defined(PIXHDR_DOS)
 static void write_out(const char *text)
 {
     unsigned short length = 0;
@@ -18,6 +28,13 @@ static void write_out(const char *text)
         ++length;
     __asm__ volatile("int $0x21" : : "a"(0x4000), "b"(1), "c"(length), "d"(text) : "cc", "memory");
 }
+#else
+static void write_out(const char *text)
+{
+    fputs(text, stdout);
+    fflush(stdout);
+}
+#endif
 
 static char *put_number(char *at, uint32_t n)
 {
@@ -48,11 +65,14 @@ static void report(const char *name, uint32_t repeats, uint32_t milliseconds)
     write_out(line);
 }
 
+#if defined(PIXHDR_DOS)
 /* The command line's first byte, from the PSP that DOS gives with INT 21h AH=62h. */
-static int timed(void)
+static int timed(int argc, char **argv)
 {
     unsigned short psp;
     unsigned char length, first;
+    (void)argc;
+    (void)argv;
     __asm__ volatile("int $0x21" : "=b"(psp) : "a"(0x6200) : "cc");
     __asm__ volatile("pushw %%es\n\t"
                      "movw %w2, %%es\n\t"
@@ -82,23 +102,56 @@ static void rep_movsd(void)
                      : "r"(segment)
                      : "ax", "memory");
 }
+#else
+static int timed(int argc, char **argv)
+{
+    return argc >= 2 && (argv[1][0] == 'T' || argv[1][0] == 't');
+}
+#endif
 
 static int sprite_x[SPRITES], sprite_y[SPRITES];
 
-static void frame(int shift)
+/* The frame's sprites, `shift` pixels on. */
+static void sprites_at(int sprites, int shift)
 {
     int i;
-    vga_draw_part(&background_picture, 0, 0, VGA_WIDTH, VGA_HEIGHT, 0, 0);
-    for (i = 0; i < SPRITES; ++i)
+    for (i = 0; i < sprites; ++i)
         vga_draw_keyed(&ring_picture, (sprite_x[i] + shift) % (VGA_WIDTH - RING_WIDTH), sprite_y[i], 0);
-    vga_draw_text(4, 4, 15, "SCORE 0012345   LIVES 3");
+}
+
+/* A game's frame: the background, `sprites` keyed sprites, a line of text, shown. */
+static void frame(int sprites, int shift)
+{
+    vga_draw_part(&background_picture, 0, 0, VGA_WIDTH, VGA_HEIGHT, 0, 0);
+    sprites_at(sprites, shift);
+    vga_draw_text(4, 4, 15, TEXT);
     vga_present();
 }
 
-int main(void)
+/* The longest of `n` frames of `sprites` sprites, in milliseconds from one vga_present's
+   end to the next's: a frame that misses a retrace waits for the next. */
+static uint32_t longest_frame(int sprites, uint32_t n)
 {
-    const int t = timed();
+    uint32_t i, last, now, longest = 0;
+    frame(sprites, 0);
+    last = vga_milliseconds();
+    for (i = 1; i <= n; ++i) {
+        frame(sprites, (int)i);
+        now = vga_milliseconds();
+        if (now - last > longest)
+            longest = now - last;
+        last = now;
+    }
+    return longest;
+}
+
+int main(int argc, char **argv)
+{
+    const int t = timed(argc, argv);
     uint32_t i, n, start;
+    /* The ring keyed a pixel at a time, as a picture without runs is. */
+    struct pixhdr_picture ring_without_runs = ring_picture;
+    ring_without_runs.runs = 0;
     vga_open();
     vga_set_palette(0, BACKGROUND_COLORS, background_PALDATA);
     for (i = 0; i < SPRITES; ++i) {
@@ -106,20 +159,27 @@ int main(void)
         sprite_y[i] = (int)(i * 53 % 160) + 8;
     }
 
+/* Untimed, a case reads no time and ends with an empty line: what it costs around its body
+   is then the same for every case, "nothing"'s, whatever its name and the time's digits. */
 #define CASE(name, repeats, body)                                  \
     do {                                                           \
         n = t ? (repeats) : 1;                                     \
         write_out(name "\r\n");                                    \
-        start = vga_milliseconds();                                \
+        start = t ? vga_milliseconds() : 0;                        \
         for (i = 0; i < n; ++i) {                                  \
             body;                                                  \
         }                                                          \
-        report(name, n, vga_milliseconds() - start);               \
+        if (t)                                                     \
+            report(name, n, vga_milliseconds() - start);           \
+        else                                                       \
+            write_out("\r\n");                                     \
     } while (0)
 
     vga_milliseconds(); /* the timer taken over before the first case, not inside it */
     CASE("nothing", 1, (void)0); /* what a case costs around its body: the lines, the time */
+#if defined(PIXHDR_DOS)
     CASE("rep_movsd_64000", 200, rep_movsd());
+#endif
     CASE("draw_full_screen", 200, vga_draw(&background_picture, 0, 0));
     vga_double_buffer(1);
     /* A full frame: every pixel changed since the last present (the script takes off the
@@ -128,7 +188,15 @@ int main(void)
     CASE("draw_full_screen_to_frame", 200, vga_draw(&background_picture, 0, 0));
     CASE("draw_sprite", 4000, vga_draw(&ring_picture, (int)(i % 280), 80));
     CASE("draw_keyed_sprite", 4000, vga_draw_keyed(&ring_picture, (int)(i % 280), 80, 0));
-    CASE("frame_30_sprites", 140, frame((int)i));
+    CASE("draw_keyed_sprite_cut", 4000, vga_draw_keyed(&ring_picture, -5, 80, 0));
+    CASE("draw_keyed_sprite_by_pixel", 4000, vga_draw_keyed(&ring_without_runs, (int)(i % 280), 80, 0));
+    CASE("draw_part_full_screen", 200, vga_draw_part(&background_picture, 0, 0, VGA_WIDTH, VGA_HEIGHT, 0, 0));
+    CASE("draw_30_sprites", 140, sprites_at(SPRITES, (int)i));
+    CASE("draw_text_line", 1000, vga_draw_text(4, 4, 15, TEXT));
+    CASE("frame_30_sprites", 140, frame(SPRITES, (int)i));
+    CASE("frame_10_sprites", 140, frame(FEW_SPRITES, (int)i));
+    if (t)
+        report("frame_10_sprites_longest", 1, longest_frame(FEW_SPRITES, 140));
     vga_close();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "frame_dos.h"
 #include "pc_services.h"
 
+#include <stddef.h>
+
 namespace pc {
 
 uint16_t frame_segment = 0;
@@ -120,53 +122,362 @@ void show_frame(uint16_t from, uint16_t count)
         copy_far(frame_segment, from, video_segment, from, count);
 }
 
-// A picture's pixels lie outside the data segment (exe.ld): pixel_place is their offset in
-// the image, from CS:0. A run is read through FS, set to the paragraph that its first byte
-// lies in, from an offset below 16: it never reaches a segment's end. g++'s code relies on
-// ES = DS, so ES is put back; it uses neither FS nor GS.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
-void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+}  // namespace pc
+
+namespace {
+
+// A picture's pixels and runs lie outside the data segment (exe.ld): a place is their
+// offset in the image, from CS:0, which a segment and an offset below 16 reach.
+uint32_t image_offset(const void* place)
 {
-    if (count == 0)
-        return;
-    const uint32_t place = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pixel_place)) + from;
-    const auto segment = static_cast<uint16_t>(code_segment() + (place >> 4));
-    uint32_t source = place & 0x0F;
-    uint32_t destination = to;
-    uint32_t left = count;
-    if (key < 0) {
-        copy_far(segment, source, segment_of(surface), destination, left);
-        return;
-    }
-    asm volatile("pushw %%es\n\t"
-                 "movw %w[segment], %%fs\n\t"
-                 "movw %w[target], %%es\n"
-                 "1:\n\t"
-                 "movb %%fs:(%%esi), %%al\n\t"
-                 "incl %%esi\n\t"
-                 "cmpb %b[key], %%al\n\t"
-                 "je 2f\n\t"
-                 "movb %%al, %%es:(%%edi)\n"
-                 "2:\n\t"
-                 "incl %%edi\n\t"
-                 "decl %%ecx\n\t"
-                 "jnz 1b\n\t"
-                 "popw %%es"
-                 : "+S"(source), "+D"(destination), "+c"(left)
-                 : [segment] "rm"(segment), [target] "rm"(segment_of(surface)), [key] "q"(static_cast<uint8_t>(key))
-                 : "ax", "cc", "memory");
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(place));
 }
 
-// Like a picture's pixels, its runs lie outside the data segment at their offset from CS:0;
-// copied into DS, where `into` is.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+uint16_t paragraph(uint32_t place)
+{
+    return static_cast<uint16_t>(code_segment() + (place >> 4));
+}
+
+// The rows of a part that lie in one segment from `first` (an offset below 16): none of
+// their bytes reaches past its end.
+uint16_t rows_in_segment(uint32_t first, uint16_t width, uint16_t count, uint16_t rows)
+{
+    const uint32_t fit = (0xFFFFU - first - count) / width + 1;
+    return fit < rows ? static_cast<uint16_t>(fit) : rows;
+}
+
+// `count` bytes of a row (ECX) from FS:SI to ES:DI: four at a time, then the last one to
+// three. With 16-bit addresses the string instructions count with CX alone, so the count's
+// two low bits wait in ECX's top two while the four-byte copy runs. ECX is 0 after it.
+#define PIXHDR_COPY_ROW                          \
+    "rorl $2, %%ecx\n\t"                         \
+    "rep movsl %%fs:(%%si), %%es:(%%di)\n\t"     \
+    "roll $2, %%ecx\n\t"                         \
+    "rep movsb %%fs:(%%si), %%es:(%%di)\n\t"
+
+// What the loop of copy_runs keeps from row to row where it finds it without a register:
+// in the data segment, at a place of its own.
+struct RunsLoop {
+    uint32_t last;   // where the last row's runs end: nothing is left to draw from there on
+    uint32_t width;  // the picture's, from row to row
+    uint32_t step;   // 320 - width: the distance from source to target grows by it
+    uint32_t first;  // the part's columns [first, end)
+    uint32_t end;
+};
+RunsLoop runs_loop;
+
+// The part by its runs alone, into segment `target` from offset `to`: FS at the pixels, GS
+// at the runs, whose number k lies at GS:2k; a loop of its own for a part of all the
+// columns, where no run is cut. Each run is copied as draw_part copies a row; ECX is 0
+// after each copy. The rows' pixels lie in one segment. False, and nothing drawn, where the
+// runs do not start a paragraph or reach past a segment. The part's fields are read at
+// their places in PicturePart.
+bool copy_runs(const pc::PicturePart& part, uint16_t target, uint16_t to)
+{
+    static_assert(offsetof(pc::PicturePart, pixel_place) == 0 && offsetof(pc::PicturePart, runs_place) == 4 &&
+                  offsetof(pc::PicturePart, width) == 8 && offsetof(pc::PicturePart, first_row) == 10 &&
+                  offsetof(pc::PicturePart, rows) == 12 && offsetof(pc::PicturePart, first) == 14 &&
+                  offsetof(pc::PicturePart, end) == 16);
+    const pc::PicturePart* at = &part;
+    uint32_t result = target;  // then whether it was drawn
+    uint32_t destination = to;
+    asm volatile("movw %%ax, %%es\n\t"
+                 "xorl %%eax, %%eax\n\t"
+                 "pushl %%ebp\n\t"
+                 "movl 4(%%esi), %%ecx\n\t"  // the runs: GS
+                 "testb $15, %%cl\n\t"
+                 "jnz 9f\n\t"
+                 "shrl $4, %%ecx\n\t"
+                 "movw %%cs, %%dx\n\t"
+                 "addw %%dx, %%cx\n\t"
+                 "movw %%cx, %%gs\n\t"
+                 "movzwl 10(%%esi), %%ebx\n\t"
+                 "movzwl 12(%%esi), %%ecx\n\t"
+                 "addl %%ebx, %%ecx\n\t"
+                 "movzwl %%gs:(,%%ecx,2), %%ecx\n\t"  // where the last row's runs end
+                 "cmpl $0x7FFF, %%ecx\n\t"
+                 "ja 9f\n\t"
+                 "movl %%ecx, %[last]\n\t"
+                 "movzwl 8(%%esi), %%ecx\n\t"  // the pixels: FS, the first row's column 0 at EDX
+                 "movl %%ecx, %[width]\n\t"
+                 "movl $320, %%edx\n\t"
+                 "subl %%ecx, %%edx\n\t"
+                 "movl %%edx, %[step]\n\t"
+                 "imull %%ebx, %%ecx\n\t"
+                 "addl (%%esi), %%ecx\n\t"
+                 "movl %%ecx, %%edx\n\t"
+                 "andl $15, %%edx\n\t"
+                 "shrl $4, %%ecx\n\t"
+                 "movw %%cs, %%bp\n\t"
+                 "addw %%bp, %%cx\n\t"
+                 "movw %%cx, %%fs\n\t"
+                 "movzwl 14(%%esi), %%ecx\n\t"  // the columns
+                 "movl %%ecx, %[first]\n\t"
+                 "movzwl 16(%%esi), %%ecx\n\t"
+                 "movl %%ecx, %[end]\n\t"
+                 "leal 1(%%ebx), %%eax\n\t"  // the number that holds where the row's runs end
+                 "movzwl %%gs:(,%%ebx,2), %%ebx\n\t"  // the first row's first run
+                 "movl %%edi, %%ebp\n\t"  // from where a pixel is read to where it goes
+                 "subl %%edx, %%ebp\n\t"
+                 "subl %[first], %%ebp\n\t"
+                 "cmpl $0, %[first]\n\t"
+                 "jne 5f\n\t"
+                 "cmpl %[width], %%ecx\n\t"
+                 "jne 5f\n"
+                 "1:\n\t"  // all the columns: a row
+                 "cmpw %%gs:(,%%eax,2), %%bx\n\t"
+                 "jae 3f\n"
+                 "2:\n\t"  // a run: its first column, its length
+                 "movzwl %%gs:(,%%ebx,2), %%esi\n\t"
+                 "movzwl %%gs:2(,%%ebx,2), %%ecx\n\t"
+                 "addl $2, %%ebx\n\t"
+                 "addl %%edx, %%esi\n\t"
+                 "leal (%%esi,%%ebp), %%edi\n\t" PIXHDR_COPY_ROW
+                 "cmpw %%gs:(,%%eax,2), %%bx\n\t"
+                 "jb 2b\n"
+                 "3:\n\t"
+                 "incl %%eax\n\t"
+                 "addl %[width], %%edx\n\t"
+                 "addl %[step], %%ebp\n\t"
+                 "cmpl %[last], %%ebx\n\t"
+                 "jb 1b\n\t"
+                 "jmp 8f\n"
+                 "5:\n\t"  // the columns [first, end): a row
+                 "cmpw %%gs:(,%%eax,2), %%bx\n\t"
+                 "jae 7f\n"
+                 "6:\n\t"  // a run, cut to the columns
+                 "movzwl %%gs:(,%%ebx,2), %%esi\n\t"
+                 "movzwl %%gs:2(,%%ebx,2), %%ecx\n\t"
+                 "addl $2, %%ebx\n\t"
+                 "addl %%esi, %%ecx\n\t"
+                 "cmpl %[first], %%ecx\n\t"
+                 "jbe 10f\n\t"  // it ends before the first column
+                 "cmpl %[end], %%esi\n\t"
+                 "jae 11f\n\t"  // it starts past the columns, and so do the row's others
+                 "cmpl %[first], %%esi\n\t"
+                 "jae 12f\n\t"
+                 "movl %[first], %%esi\n"
+                 "12:\n\t"
+                 "cmpl %[end], %%ecx\n\t"
+                 "jbe 13f\n\t"
+                 "movl %[end], %%ecx\n"
+                 "13:\n\t"
+                 "subl %%esi, %%ecx\n\t"
+                 "addl %%edx, %%esi\n\t"
+                 "leal (%%esi,%%ebp), %%edi\n\t" PIXHDR_COPY_ROW
+                 "10:\n\t"
+                 "cmpw %%gs:(,%%eax,2), %%bx\n\t"
+                 "jb 6b\n\t"
+                 "jmp 7f\n"
+                 "11:\n\t"
+                 "movzwl %%gs:(,%%eax,2), %%ebx\n"
+                 "7:\n\t"
+                 "incl %%eax\n\t"
+                 "addl %[width], %%edx\n\t"
+                 "addl %[step], %%ebp\n\t"
+                 "cmpl %[last], %%ebx\n\t"
+                 "jb 5b\n"
+                 "8:\n\t"
+                 "movl $1, %%eax\n"
+                 "9:\n\t"
+                 "popl %%ebp\n\t"
+                 "movw %%ds, %%cx\n\t"
+                 "movw %%cx, %%es"
+                 : "+S"(at), "+D"(destination), "+a"(result), [last] "=m"(runs_loop.last),
+                   [width] "=m"(runs_loop.width), [step] "=m"(runs_loop.step), [first] "=m"(runs_loop.first),
+                   [end] "=m"(runs_loop.end)
+                 :
+                 : "bx", "cx", "dx", "cc", "memory");
+    return result != 0;
+}
+
+// `count` 16-bit numbers of a picture's runs from number `from` on, into `into`.
 void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into)
 {
-    const uint32_t place = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(runs_place)) + from * 2;
+    const uint32_t place = image_offset(runs_place) + from * 2;
     uint16_t data = 0;
     asm("movw %%ds, %0" : "=r"(data));
-    copy_far(static_cast<uint16_t>(code_segment() + (place >> 4)), place & 0x0F, data, offset_of(into),
-             static_cast<uint32_t>(count) * 2);
+    copy_far(paragraph(place), place & 0x0F, data, offset_of(into), static_cast<uint32_t>(count) * 2);
+}
+
+// The part by its runs, each cut to the part's columns and copied by a call of its own: what
+// the loop of copy_runs does not take, runs that do not start a paragraph or that span more
+// than a segment. The rows' starts and their runs are read many at
+// a time.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one loop of rows, one of runs
+void draw_each_run(pc::Surface surface, const pc::PicturePart& part, uint16_t to)
+{
+    constexpr int batch = 64;  // numbers read at a time
+    uint16_t starts[batch + 1];
+    uint16_t runs[batch];
+    const uint32_t pixels = image_offset(part.pixel_place);
+    const int end_row = part.first_row + part.rows;
+    for (int row = part.first_row; row < end_row;) {
+        const int rows = end_row - row < batch ? end_row - row : batch;
+        read_runs(part.runs_place, static_cast<uint32_t>(row), static_cast<uint16_t>(rows + 1), starts);
+        uint32_t loaded_from = starts[0];
+        uint32_t loaded_end = starts[0];
+        for (int r = 0; r < rows; ++r, ++row, to = static_cast<uint16_t>(to + vga_hardware::screen_width)) {
+            const uint32_t row_start = pixels + static_cast<uint32_t>(row) * part.width;
+            for (uint32_t at = starts[r]; at + 1 < starts[r + 1]; at += 2) {
+                if (at + 1 >= loaded_end) {
+                    const uint32_t left = starts[rows] - at;
+                    const auto count = static_cast<uint16_t>(left < static_cast<uint32_t>(batch) ? left & ~1U : batch);
+                    read_runs(part.runs_place, at, count, runs);
+                    loaded_from = at;
+                    loaded_end = at + count;
+                }
+                const uint16_t* pair = runs + (at - loaded_from);
+                int run_first = pair[0];
+                int run_end = run_first + pair[1];
+                if (run_first >= part.end)
+                    break;  // left to right: the rest lie past the columns too
+                if (run_end <= part.first)
+                    continue;
+                if (run_first < part.first)
+                    run_first = part.first;
+                if (run_end > part.end)
+                    run_end = part.end;
+                const uint32_t place = row_start + static_cast<uint32_t>(run_first);
+                copy_far(paragraph(place), place & 0x0F, segment_of(surface),
+                         static_cast<uint16_t>(to + run_first - part.first), static_cast<uint32_t>(run_end - run_first));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace pc {
+
+// Row by row through FS, set to the paragraph of the first row's first byte and set again
+// wherever the rows would pass the segment's end; a part as wide as the picture and the
+// screen, rows end to end in both, in one copy. g++'s code relies on ES = DS, so ES is put
+// back; it uses neither FS nor GS.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the copy and the keyed copy
+void draw_part(Surface surface, const PicturePart& part, uint16_t to, int key)
+{
+    const auto count = static_cast<uint16_t>(part.end - part.first);
+    uint32_t place = image_offset(part.pixel_place) + static_cast<uint32_t>(part.first_row) * part.width + part.first;
+    if (key < 0 && count == vga_hardware::screen_width && part.width == vga_hardware::screen_width) {
+        copy_far(paragraph(place), place & 0x0F, segment_of(surface), to,
+                 static_cast<uint32_t>(count) * part.rows);
+        return;
+    }
+    const uint16_t target = segment_of(surface);
+    uint32_t source_step = part.width - count;
+    uint32_t target_step = vga_hardware::screen_width - count;
+    uint32_t destination = to;
+    for (uint16_t left = part.rows; left > 0;) {
+        uint32_t source = place & 0x0F;
+        uint32_t rows = rows_in_segment(source, part.width, count, left);
+        const uint16_t segment = paragraph(place);
+        place += rows * part.width;
+        left = static_cast<uint16_t>(left - rows);
+        if (key < 0) {
+            asm volatile("movw %w[segment], %%fs\n\t"
+                         "movw %w[target], %%es\n"
+                         "1:\n\t"
+                         "movl %[count], %%ecx\n\t" PIXHDR_COPY_ROW
+                         "addl %[source_step], %%esi\n\t"
+                         "addl %[target_step], %%edi\n\t"
+                         "decl %%edx\n\t"
+                         "jnz 1b\n\t"
+                         "movw %%ds, %%ax\n\t"
+                         "movw %%ax, %%es"
+                         : "+S"(source), "+D"(destination), "+d"(rows)
+                         : [segment] "rm"(segment), [target] "rm"(target), [count] "rm"(uint32_t{count}),
+                           [source_step] "rm"(source_step), [target_step] "rm"(target_step)
+                         : "ax", "cx", "cc", "memory");
+            continue;
+        }
+        auto key_high = static_cast<uint16_t>(key << 8);  // AH
+        asm volatile("movw %w[segment], %%fs\n\t"
+                     "movw %w[target], %%es\n"
+                     "1:\n\t"
+                     "movl %[count], %%ecx\n"
+                     "2:\n\t"  // a byte: stored unless it is the key
+                     "lodsb %%fs:(%%si), %%al\n\t"
+                     "cmpb %%ah, %%al\n\t"
+                     "je 3f\n\t"
+                     "stosb %%al, %%es:(%%di)\n\t"
+                     "loop 2b\n\t"
+                     "jmp 4f\n"
+                     "3:\n\t"
+                     "incw %%di\n\t"
+                     "loop 2b\n"
+                     "4:\n\t"
+                     "addl %[source_step], %%esi\n\t"
+                     "addl %[target_step], %%edi\n\t"
+                     "decl %%edx\n\t"
+                     "jnz 1b\n\t"
+                     "movw %%ds, %%ax\n\t"
+                     "movw %%ax, %%es"
+                     : "+S"(source), "+D"(destination), "+d"(rows), "+a"(key_high)
+                     : [segment] "rm"(segment), [target] "rm"(target), [count] "rm"(uint32_t{count}),
+                       [source_step] "rm"(source_step), [target_step] "rm"(target_step)
+                     : "cx", "cc", "memory");
+    }
+}
+
+// By copy_runs, as many rows at a time as lie in one segment; where it cannot, the rest by
+// draw_each_run.
+void draw_runs(Surface surface, const PicturePart& part, uint16_t to)
+{
+    const uint32_t pixels = image_offset(part.pixel_place);
+    const uint32_t place = pixels + uint32_t{part.first_row} * part.width;
+    if ((place & 0x0F) + uint32_t{part.rows} * part.width <= 0xFFFF) {  // a sprite's: at once
+        if (!copy_runs(part, segment_of(surface), to))
+            draw_each_run(surface, part, to);
+        return;
+    }
+    PicturePart rows = part;
+    for (uint16_t left = part.rows; left > 0;) {
+        const uint32_t first = pixels + uint32_t{rows.first_row} * part.width;
+        rows.rows = rows_in_segment(first & 0x0F, part.width, part.width, left);
+        if (!copy_runs(rows, segment_of(surface), to)) {
+            rows.rows = left;
+            draw_each_run(surface, rows, to);
+            return;
+        }
+        left = static_cast<uint16_t>(left - rows.rows);
+        rows.first_row = static_cast<uint16_t>(rows.first_row + rows.rows);
+        to = static_cast<uint16_t>(to + rows.rows * vga_hardware::screen_width);
+    }
+}
+
+// Each row's bits from the left, a store for each set one, until no set bit is left.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void draw_bits(Surface surface, uint16_t to, const uint8_t* rows, uint8_t count, uint8_t first, uint8_t end,
+               uint8_t index)
+{
+    const auto kept = static_cast<uint8_t>(0xFF00U >> (end - first));
+    uint32_t destination = to - 1U;
+    uint32_t row = offset_of(rows);
+    uint32_t left = count;
+    asm volatile("movw %w[target], %%es\n"
+                 "1:\n\t"
+                 "movb (%%esi), %%al\n\t"
+                 "shlb %%cl, %%al\n\t"
+                 "andb %b[kept], %%al\n\t"
+                 "pushl %%edi\n"
+                 "2:\n\t"
+                 "incl %%edi\n\t"
+                 "addb %%al, %%al\n\t"
+                 "jnc 3f\n\t"
+                 "movb %b[index], %%es:(%%edi)\n"
+                 "3:\n\t"
+                 "jnz 2b\n\t"
+                 "popl %%edi\n\t"
+                 "incl %%esi\n\t"
+                 "addl $320, %%edi\n\t"
+                 "decl %%edx\n\t"
+                 "jnz 1b\n\t"
+                 "movw %%ds, %%ax\n\t"
+                 "movw %%ax, %%es"
+                 : "+S"(row), "+D"(destination), "+d"(left)
+                 : [target] "rm"(segment_of(surface)), "c"(first), [kept] "qm"(kept), [index] "q"(index)
+                 : "ax", "cc", "memory");
 }
 
 // Four bytes a store.

@@ -8,6 +8,7 @@
 // it costs next to no processor time.
 #include "emulated_pc.h"
 #include "pc_services.h"
+#include "picture_drawing.h"
 #include "screen.h"
 
 #include <unistd.h>
@@ -121,14 +122,6 @@ void load_dac_block(uint16_t first, uint16_t count, const unsigned char* rgb)
     machine.load_dac_block(first, count, rgb);
 }
 
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
-void read_runs(const void* runs_place, uint32_t from, uint16_t count, uint16_t* into)
-{
-    const auto* runs = static_cast<const uint16_t*>(runs_place) + from;
-    for (uint16_t i = 0; i < count; ++i)
-        into[i] = runs[i];
-}
-
 void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb)
 {
     const auto& dac = machine.dac();
@@ -174,20 +167,36 @@ void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index)
     }
 }
 
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
-void draw_pixels(Surface surface, const void* pixel_place, uint32_t from, uint16_t to, uint16_t count, int key)
+// A byte of the frame or of display memory.
+void store_into(Surface surface, uint16_t offset, uint8_t index)
+{
+    if (offset >= vga_hardware::display_bytes)
+        return;
+    if (surface == Surface::frame)
+        frame[offset] = index;
+    else
+        machine.store(offset, index);
+}
+
+void draw_part(Surface surface, const PicturePart& part, uint16_t to, int key)
 {
     busy();
-    const auto* pixels = static_cast<const unsigned char*>(pixel_place) + from;
-    for (uint16_t i = 0; i < count && to + i < vga_hardware::display_bytes; ++i) {
-        if (pixels[i] == key)
-            continue;
-        const auto offset = static_cast<uint16_t>(to + i);
-        if (surface == Surface::frame)
-            frame[offset] = pixels[i];
-        else
-            machine.store(offset, pixels[i]);
-    }
+    emulated_pc::draw_part(part, to, key, [surface](uint16_t offset, uint8_t index) { store_into(surface, offset, index); });
+}
+
+void draw_runs(Surface surface, const PicturePart& part, uint16_t to)
+{
+    busy();
+    emulated_pc::draw_runs(part, to, [surface](uint16_t offset, uint8_t index) { store_into(surface, offset, index); });
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+void draw_bits(Surface surface, uint16_t to, const uint8_t* rows, uint8_t count, uint8_t first, uint8_t end,
+               uint8_t index)
+{
+    busy();
+    emulated_pc::draw_bits(to, rows, count, first, end, index,
+                           [surface](uint16_t offset, uint8_t value) { store_into(surface, offset, value); });
 }
 
 // Shows what changed, at most at the retrace's pace while the program is busy between its

@@ -1,6 +1,7 @@
 /* A game's screens over <pixhdr/vga.h>, the way a DOS game shows them: the six full-screen
    pictures, each in its own palette, then the sprite over a cleared screen at three places,
-   clipped at the edges, its index 0 left out. A key goes on to the next screen. The tests
+   clipped at the edges, its index 0 left out, then parts of pictures, opaque and keyed, cut
+   at the screen's edges and their own. A key goes on to the next screen. The tests
    (tests/CMakeLists.txt, dos_kit.game_*) expect exactly these screens. */
 #include <pixhdr/vga.h>
 
@@ -52,6 +53,17 @@ int main(void)
     vga_draw_keyed(&sprite_picture, -3, -2, 0);
     vga_draw_keyed(&sprite_picture, 150, 90, 0);
     vga_draw_keyed(&sprite_picture, VGA_WIDTH - 10, VGA_HEIGHT - 10, 0);
+    wait_for_key();
+
+    /* Opaque and keyed, cut at the screen's edges and at the picture's, and parts of them. */
+    vga_wait_retrace();
+    vga_clear(BACKGROUND);
+    vga_draw(&sprite_picture, -5, 40);
+    vga_draw(&sprite_picture, VGA_WIDTH - 10, 60);
+    vga_draw_part(&sprite_picture, 4, 2, 10, 9, 100, 100);
+    vga_draw_part(&screen1_picture, 300, 190, 40, 30, 0, 0);
+    vga_draw_part(&screen1_picture, -6, 150, 50, 20, 250, 185);
+    vga_draw_part_keyed(&sprite_picture, 6, 3, 30, 30, 200, -4, 0);
     wait_for_key();
 
     vga_close();
