@@ -10,8 +10,16 @@
 //                 unpacked rows into display memory (kit/dos/pc_dos.cpp)
 //
 // Both fit in the one 64 KiB segment: pictures of up to 32,000 pixels, packed to 30,000
-// bytes or fewer.
+// bytes or fewer. Two more take pictures anywhere in memory (linear addresses in `far`:
+// the packed bytes or pixels, their size, the target, the width and the height):
+//
+//   far_unpack_entry  the DOS kit's fast unpacker (kit/unpack/unpack_far.S): the packed
+//                     block into the target, whole; `result` is 1 when it unpacked
+//   far_copy_entry    the pixels' rows copied into the target's, a row at a time, four bytes
+//                     a move, each row's source and target segments set as the kit sets
+//                     them for an unpacked picture's rows
 #include "unpack.h"
+#include "unpack_far.h"
 
 extern "C" {
 
@@ -47,6 +55,36 @@ void copy_rows()
     }
 }
 
+uint32_t far[5];  // source, its bytes, target, width, height
+
+void far_unpack()
+{
+    const uint32_t bytes = far[3] * far[4];
+    result = unpack_far(far[0], far[1], far[2], bytes, bytes) ? 1 : 0;
+}
+
+void far_copy()
+{
+    for (uint32_t row = 0; row < far[4]; ++row) {
+        const uint32_t from = far[0] + row * far[3];
+        const uint32_t to = far[2] + row * far[3];
+        uint32_t source = from & 15;
+        uint32_t destination = to & 15;
+        uint32_t words = far[3] >> 2;
+        uint32_t bytes = far[3] & 3;
+        asm volatile("pushw %%es\n\t"
+                     "movw %w[from], %%fs\n\t"
+                     "movw %w[to], %%es\n\t"
+                     "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+                     "movl %%edx, %%ecx\n\t"
+                     "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
+                     "popw %%es"
+                     : "+S"(source), "+D"(destination), "+c"(words), "+d"(bytes)
+                     : [from] "r"(static_cast<uint16_t>(from >> 4)), [to] "r"(static_cast<uint16_t>(to >> 4))
+                     : "memory");
+    }
+}
+
 }  // extern "C"
 
 asm(".section .text.entries\n"
@@ -57,5 +95,13 @@ asm(".section .text.entries\n"
     ".globl copy_entry\n"
     "copy_entry:\n"
     "  calll copy_rows\n"
+    "  hlt\n"
+    ".globl far_unpack_entry\n"
+    "far_unpack_entry:\n"
+    "  calll far_unpack\n"
+    "  hlt\n"
+    ".globl far_copy_entry\n"
+    "far_copy_entry:\n"
+    "  calll far_copy\n"
     "  hlt\n"
     ".text\n");

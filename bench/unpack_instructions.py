@@ -11,10 +11,24 @@ time, four bytes a move, which is how the kit draws unpacked rows into display m
 picture drawn through a work area takes both, so (unpack + copy) / copy is what drawing it
 packed costs against drawing it unpacked.
 
+Then the same for the DOS kit's fast unpacker (kit/unpack/unpack_far.S), on the whole
+picture: its packed bytes (packed whole) at 30000h unpacked straight into display memory
+(A0000h), beside copying its unpacked pixels from 30000h into display memory a row at a
+time, four bytes a move (rep movsl), as the kit draws an unpacked picture: fast / copy is
+what drawing it packed costs against drawing it unpacked where its rows are the screen's,
+(fast + copy) / copy where they go through a work area.
+
+With --dos-kit (the DOS build's kit/dos folder, whose libpixhdr_dos.a and libpixhdr_vga.a
+it links), the same blocks timed in DOSBox too (core=normal, at fixed cycles, on Xvfb, as
+bench/dos_speed_bench.py runs DOSBox): UNPACK.EXE (bench/unpack_dosbox.cpp) unpacks each
+into display memory 50 times, timed with vga_milliseconds, beside a rep movsd of 64,000
+bytes into display memory 200 times, the yardstick of bench/dos_speed_bench.py.
+
 Runs with Debian's Python (python3-unicorn, python3-numpy, python3-skimage), ImageMagick,
-kobodeluxe-data, g++ (with liblz4-dev) and binutils:
+kobodeluxe-data, g++ (with liblz4-dev) and binutils, and for --dos-kit DOSBox and Xvfb:
 
     bench/unpack_instructions.py --pixraw build/release/importer/pixraw
+                                 [--dos-kit build/release/dos/build/kit/dos [--cycles 10000]]
 """
 import argparse
 import os
@@ -41,6 +55,7 @@ PICTURES = [
     ("sprite sheet (its ships), see-through", ("sheet", [KOBO + "/" + name + ".png" for name in
                                                       ("fighter", "missile", "bmr-green", "player")], "+0+0", 2, 1),
      ["--transparent"]),
+    ("illustration (ImageMagick's wizard), 32 colours, flat", ("scale", "wizard:"), ["--colors", "32", "--no-dither"]),
     ("photo (coffee), 256 colours, dithered", ("scale", DATA + "/coffee.png"), []),
     ("photo (coffee), 16 colours, dithered", ("scale", DATA + "/coffee.png"), ["--colors", "16"]),
     ("gradient, 256 colours, dithered", ("draw", ["-define", "gradient:angle=135", "gradient:#1a2a6c-#fdbb2d"]), []),
@@ -61,7 +76,7 @@ def build_image(folder):
     compiler = ["g++"] + dos_flags() + ["-nostdinc", "-isystem", ROOT + "/kit/dos/libc", "-isystem",
                                         subprocess.check_output(["g++", "-print-file-name=include"]).decode().strip()]
     objects = []
-    for source in ("bench/unpack_cpu.cpp", "kit/dos/libc/memory.cpp"):
+    for source in ("bench/unpack_cpu.cpp", "kit/dos/libc/memory.cpp", "kit/unpack/unpack_far.S"):
         objects.append(os.path.join(folder, os.path.basename(source) + ".o"))
         run(compiler + ["-I" + ROOT + "/kit/unpack", "-I" + ROOT + "/common", "-c", os.path.join(ROOT, source),
                         "-o", objects[-1]])
@@ -102,9 +117,64 @@ def instructions(image, symbols, entry, packed, width, height):
     return count[0] - 1, result, bytes(cpu.mem_read(base + symbols["work"], width * height))
 
 
+PACKED_AT = 0x30000
+DISPLAY = 0xA0000
+
+
+def far_instructions(image, symbols, entry, data, width, height):
+    """The instructions from `entry` to its hlt with `data` at PACKED_AT, and the screen."""
+    cpu = Uc(UC_ARCH_X86, UC_MODE_16)
+    base = SEGMENT * 16
+    cpu.mem_map(0, 0x100000)
+    cpu.mem_write(base + 0x100, image)
+    cpu.mem_write(PACKED_AT, data)
+    cpu.mem_write(base + symbols["far"], struct.pack("<5I", PACKED_AT, len(data), DISPLAY, width, height))
+    for register in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
+        cpu.reg_write(register, SEGMENT)
+    cpu.reg_write(UC_X86_REG_ESP, 0xFFFC)
+    count = [0]
+
+    def counted(*_):
+        count[0] += 1
+
+    cpu.hook_add(UC_HOOK_CODE, counted)
+    start = base + symbols[entry]
+    cpu.emu_start(start, start + 6)
+    result = struct.unpack("<i", cpu.mem_read(base + symbols["result"], 4))[0]
+    return count[0] - 1, result, bytes(cpu.mem_read(DISPLAY, width * height))
+
+
+def dos_program(folder, blocks, kit):
+    """UNPACK.EXE of bench/unpack_dosbox.cpp, with `blocks` ([(case, block, pixels)])."""
+    with open(os.path.join(folder, "unpack_pictures.h"), "w") as out:
+        out.write("#include <stdint.h>\n\nstruct PackedPicture {\n    const char* name;\n"
+                  "    const unsigned char* bytes;\n    uint32_t size;\n    uint32_t pixels;\n};\n\n")
+        for i, (_, block, _) in enumerate(blocks):
+            out.write("__attribute__((section(\".pixhdr.pixels\"), aligned(16))) extern const unsigned char packed_%d[] = {\n"
+                      % i)
+            for at in range(0, len(block), 24):
+                out.write("    " + ", ".join(str(b) for b in block[at:at + 24]) + ",\n")
+            out.write("};\n")
+        out.write("const PackedPicture packed_pictures[] = {\n")
+        for i, (case, block, pixels) in enumerate(blocks):
+            out.write('    {"%s", packed_%d, %d, %d},\n' % (case, i, len(block), pixels))
+        out.write("};\n")
+    compiler = ["g++"] + dos_flags() + ["-nostdinc", "-isystem", ROOT + "/kit/dos/libc", "-isystem",
+                                        subprocess.check_output(["g++", "-print-file-name=include"]).decode().strip()]
+    objects = os.path.join(folder, "unpack_dosbox.o")
+    run(compiler + ["-Wall", "-Wextra", "-Wpedantic", "-Werror", "-I" + ROOT + "/kit/include", "-I" + ROOT + "/kit/unpack",
+                    "-I" + folder, "-c", ROOT + "/bench/unpack_dosbox.cpp", "-o", objects])
+    program = os.path.join(folder, "UNPACK.EXE")
+    run(["sh", ROOT + "/kit/dos/link.sh", ROOT + "/kit/dos/exe.ld", os.path.join(kit, "libpixhdr_dos.a"), program,
+         "g++"] + dos_flags() + [objects, os.path.join(kit, "libpixhdr_vga.a")])
+    return program
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--pixraw", required=True)
+    parser.add_argument("--dos-kit", help="the DOS build's kit/dos folder: time the blocks in DOSBox too")
+    parser.add_argument("--cycles", type=int, action="append", help="DOSBox's fixed cycles (default 10000)")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="unpack-instructions-") as folder:
         image, symbols = build_image(folder)
@@ -112,6 +182,7 @@ def main():
         print("Instructions on the emulated 386, the top %d rows of each picture:\n" % ROWS)
         print("| picture | size | packed | unpack | copy | unpack / copy | (unpack + copy) / copy |")
         print("|---|---|---|---|---|---|---|")
+        whole = []
         for i, (name, recipe, options) in enumerate(PICTURES):
             stem = os.path.join(folder, "picture%d" % i)
             make_picture(recipe, stem + ".png", 320, 200)
@@ -126,6 +197,38 @@ def main():
             print("| %s | %d x %d | %d | %d | %d | %.2f | %.2f |" % (
                 name, width, ROWS, len(packed), unpacking, copying, unpacking / copying,
                 (unpacking + copying) / copying))
+            whole.append((name, stem, width))
+
+        print("\nThe fast unpacker, the whole picture into display memory:\n")
+        print("| picture | size | packed | fast | copy | fast / copy | (fast + copy) / copy |")
+        print("|---|---|---|---|---|---|---|")
+        blocks = []
+        for name, stem, width in whole:
+            pixels = open(stem + ".pixels", "rb").read()
+            height = len(pixels) // width
+            run([program, stem + ".pixels", str(width), str(height), "--write", stem + ".whole"])
+            block = open(stem + ".whole", "rb").read()[6:]  # the band rows and the one band's end
+            fast, result, screen = far_instructions(image, symbols, "far_unpack_entry", block, width, height)
+            if result != 1 or screen != pixels[:width * height]:
+                raise SystemExit("%s: the fast unpacker did not give the pixels back" % name)
+            copying, _, screen = far_instructions(image, symbols, "far_copy_entry", pixels, width, height)
+            if screen != pixels[:width * height]:
+                raise SystemExit("%s: the copy did not give the pixels back" % name)
+            print("| %s | %d x %d | %d | %d | %d | %.2f | %.2f |" % (
+                name, width, height, len(block), fast, copying, fast / copying, (fast + copying) / copying))
+            blocks.append(("picture%d" % len(blocks), block, width * height, name))
+
+        if args.dos_kit:
+            from dos_speed_bench import YARDSTICK, dosbox
+            program = dos_program(folder, [(case, block, pixels) for case, block, pixels, _ in blocks], args.dos_kit)
+            for cycles in args.cycles or [10000]:
+                times = dosbox(program, cycles)
+                print("\nDOSBox at cycles=fixed %d, milliseconds a repeat: the fast unpacker, the whole picture "
+                      "into display memory, beside %s (%.3f ms):\n" % (cycles, YARDSTICK, times[YARDSTICK]))
+                print("| picture | unpack_far | unpack_far / %s |" % YARDSTICK)
+                print("|---|---|---|")
+                for case, _, _, name in blocks:
+                    print("| %s | %.3f | %.2f |" % (name, times[case], times[case] / times[YARDSTICK]))
 
 
 if __name__ == "__main__":
