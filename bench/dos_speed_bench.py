@@ -42,6 +42,10 @@ YARDSTICK = "rep_movsd_64000"
 FRAME = "frame_30_sprites"
 RETRACES_A_SECOND = 70  # mode 13h's vertical retrace
 RETRACE_MS = 1000 / RETRACES_A_SECOND
+# Each packed full screen beside the same picture drawn unpacked.
+PACKED_BESIDE = {"draw_packed_full_screen_pixel_art": "draw_full_screen_pixel_art",
+                 "draw_packed_full_screen_flat_art": "draw_full_screen_flat_art",
+                 "draw_packed_full_screen_photo": "draw_full_screen"}
 
 # DOSBox as the DOSBox tests configure it, at a fixed speed: the normal core (the dynamic
 # one's speed does not follow the cycles) and that many cycles a millisecond.
@@ -171,11 +175,14 @@ def table(title, figures, unit, digits):
         ratio = "%6.2f x %s" % (value / base, YARDSTICK) if base else ""
         if case.startswith("draw_keyed_sprite") and figures.get("draw_sprite"):
             ratio += "   %.2f x draw_sprite" % (value / figures["draw_sprite"])
+        unpacked = PACKED_BESIDE.get(case)
+        if unpacked and figures.get(unpacked):
+            ratio += "   %.2f x %s" % (value / figures[unpacked], unpacked)
         if case.endswith("_longest"):
             ratio = "%d retraces (at %d Hz)" % (round(value / RETRACE_MS), RETRACES_A_SECOND)
         elif case.startswith("frame") and unit == "ms":
             ratio += "   %.1f frames a second" % (1000 / value)
-        print("  %-28s %12.*f %s  %s" % (case, digits, value, unit, ratio))
+        print("  %-34s %12.*f %s  %s" % (case, digits, value, unit, ratio))
 
 
 def main():

@@ -24,7 +24,7 @@
 #                      [BACKGROUND <rrggbb>] [TRANSPARENT] [PALETTE <file>|vga|<group>]
 #                      [FRAMES <width>x<height> [COUNT <n>]]
 #                      [FIT <w>x<h> | FILL <w>x<h>] [SQUARE_PIXELS] [CROP <x>,<y>,<w>,<h>]
-#                      [FILTER nearest|smooth])
+#                      [FILTER nearest|smooth] [PACK])
 #     For programs with several pictures: compiles the picture's data into <target> under
 #     names of its own, <name>_PALDATA and <name>_PICDATA (const unsigned char), and writes
 #     <name>.h, which C and C++ sources include: it declares the two arrays and has the
@@ -41,6 +41,10 @@
 #     program each frame is padded with zeros to whole paragraphs (16 bytes), so that every
 #     frame starts on one. A sheet that is not whole frames across and down, or holds fewer
 #     than COUNT, stops the build with one line naming it, its size and the frame's.
+#     With PACK, the pixels (each frame's) are stored packed, as one LZ4 block made by
+#     liblz4 at build time, and unpacked by the kit as it draws: <name>_PICDATA is not
+#     declared, <NAME>_PACKED_BYTES gives the packed bytes' count, and the program gets the
+#     kit's work area, as large as its largest packed picture (or frame).
 #
 #   pixhdr_add_palette(<group> <png>... [COLORS <n>] [NO_DITHER] [BACKGROUND <rrggbb>]
 #                      [TRANSPARENT] [FIT <w>x<h> | FILL <w>x<h>] [SQUARE_PIXELS]
@@ -95,7 +99,7 @@ set(_pixhdr_c_macros
   INTMAX_WIDTH UINTMAX_WIDTH INTPTR_WIDTH UINTPTR_WIDTH PTRDIFF_WIDTH SIZE_WIDTH
   SIG_ATOMIC_WIDTH WCHAR_WIDTH WINT_WIDTH)
 
-set(_pixhdr_picture_macros COLORS HORDPI VERDPI GAMMA WIDTH HEIGHT FRAMES)
+set(_pixhdr_picture_macros COLORS HORDPI VERDPI GAMMA WIDTH HEIGHT FRAMES PACKED_BYTES)
 
 # The kit's public headers, <pixhdr/picture.h> and <pixhdr/vga.h>, whose include guards
 # PIXHDR_PICTURE_H and PIXHDR_VGA_H a picture or group of that name would take, and the
@@ -398,12 +402,15 @@ endfunction()
 # <name>.h in <folder>; <kind> is palette, member <group> or nothing, a sprite sheet's frames
 # follow as _pixhdr_frames gives them, then pixraw's options after OPTIONS, the files the
 # rule depends on besides the picture after DEPENDS. RUNS: index 0 is see-through, so the
-# runs of the other pixels go into the sources too.
+# runs of the other pixels go into the sources too. PACK: the pixels are stored packed.
 function(_pixhdr_named_sources picture name folder source_result)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "RUNS" "" "KIND;FRAMES;OPTIONS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 4 arg "RUNS;PACK" "" "KIND;FRAMES;OPTIONS;DEPENDS")
   set(runs "")
   if(arg_RUNS)
     set(runs runs)
+  endif()
+  if(arg_PACK)
+    list(APPEND runs packed)
   endif()
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(extension cpp)
@@ -485,11 +492,11 @@ endfunction()
 # (PIXHDR_PALETTES): each gives a header, an include guard and macros of its own, so no two
 # may be the same once in capitals.
 function(pixhdr_add_picture target picture)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_DITHER;TRANSPARENT;SQUARE_PIXELS"
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_DITHER;TRANSPARENT;SQUARE_PIXELS;PACK"
                         "NAME;COLORS;BACKGROUND;PALETTE;FRAMES;COUNT;FIT;FILL;CROP;FILTER" "")
   _pixhdr_shown("pixhdr_add_picture(${target} ${picture})" call)
   _pixhdr_check_arguments("${call}" arg NAME COLORS NO_DITHER BACKGROUND TRANSPARENT PALETTE FRAMES COUNT FIT FILL
-                          SQUARE_PIXELS CROP FILTER)
+                          SQUARE_PIXELS CROP FILTER PACK)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "${call}: there is no target ${target}: add it first (add_executable, add_library)")
   endif()
@@ -562,6 +569,9 @@ function(pixhdr_add_picture target picture)
     if(transparent)
       set(runs RUNS)
     endif()
+    if(arg_PACK)
+      list(APPEND runs PACK)
+    endif()
     _pixhdr_named_sources("${raw}" ${name} "${folder}" source KIND member ${group} FRAMES ${frames} ${runs})
     # The group's palette, once for each target.
     if(NOT group IN_LIST palettes)
@@ -576,6 +586,9 @@ function(pixhdr_add_picture target picture)
     set(runs "")
     if(arg_TRANSPARENT)
       set(runs RUNS)
+    endif()
+    if(arg_PACK)
+      list(APPEND runs PACK)
     endif()
     _pixhdr_named_sources("${picture}" ${name} "${folder}" source FRAMES ${frames} ${runs} OPTIONS ${options}
                           DEPENDS ${palette_file})

@@ -3,7 +3,7 @@
 //   pixhdr-source header <picture> <header> [-- <pixraw option>...]
 //     pixhdr's own header for the picture, byte for byte what pixhdr writes.
 //   pixhdr-source source <picture> <name> <data source> [palette | member <group>]
-//                 [frames <width> <height> <count>] [runs] [-- <pixraw option>...]
+//                 [frames <width> <height> <count>] [runs] [packed] [-- <pixraw option>...]
 //     The picture's named sources: the data source (C where it ends in .c, else C++) and
 //     <name>.h beside it (picture_source.h), that header replaced only when its text changes.
 //
@@ -17,6 +17,7 @@
 #include "output_file.h"
 #include "pixhdr_messages.h"
 #include "picture_input.h"
+#include "packing.h"
 #include "picture_source.h"
 
 #include <charconv>
@@ -37,7 +38,7 @@ namespace {
 constexpr const char* usage =
     "usage: pixhdr-source header <picture> <header> [-- <pixraw option>...]\n"
     "       pixhdr-source source <picture> <name> <data source> [palette | member <group>]\n"
-    "                     [frames <width> <height> <count>] [runs] [-- <pixraw option>...]\n";
+    "                     [frames <width> <height> <count>] [runs] [packed] [-- <pixraw option>...]\n";
 
 // Outputs that cannot be opened or written, in pixhdr's words.
 using pixhdr::messages::cannot_open_output;
@@ -135,12 +136,16 @@ int write_sources(const std::string& picture, const std::string& source, const p
         frames = *kept;
     }
 
+    if (request.packed && *pixhdr::packing_missing() != '\0')
+        return cannot_make(source, picture, pixhdr::packing_missing());
+
     const std::unique_ptr<pixhdr::OutputFile> data = pixhdr::OutputFile::open(source.c_str());
     if (!data)
         return cannot_make(source, picture, cannot_open_output);
     bool rows_ended = false;
+    long long packed_bytes = 0;
     pixhdr::PictureRows* rows = request.kind == pixhdr::SourceKind::palette ? nullptr : opened->rows.get();
-    if (!pixhdr::write_data_source(data->stream(), request, opened->picture, rows, frames, rows_ended))
+    if (!pixhdr::write_data_source(data->stream(), request, opened->picture, rows, frames, rows_ended, &packed_bytes))
         return cannot_make(source, picture, rows_ended ? not_whole_hsi_raw : cannot_write_output);
     if (!data->finish())
         return cannot_make(source, picture, cannot_write_output);
@@ -148,7 +153,7 @@ int write_sources(const std::string& picture, const std::string& source, const p
     // The declarations are replaced only when their text changes, so that new pixels
     // rebuild no source that includes them.
     const std::string declarations = (std::filesystem::path(source).parent_path() / (request.name + ".h")).string();
-    const std::string text = pixhdr::declarations_text(request, opened->picture, frames);
+    const std::string text = pixhdr::declarations_text(request, opened->picture, frames, packed_bytes);
     std::unique_ptr<pixhdr::OutputFile> header;
     if (file_text(declarations) != text) {
         header = written(declarations, text);
@@ -200,6 +205,9 @@ int run(const std::vector<std::string>& args)
             i += 2;
         } else if (words[i] == "runs" && request.kind != pixhdr::SourceKind::palette && !request.runs) {
             request.runs = true;
+            i += 1;
+        } else if (words[i] == "packed" && request.kind != pixhdr::SourceKind::palette && !request.packed) {
+            request.packed = true;
             i += 1;
         } else if (words[i] == "frames" && !request.frames && i + 3 < words.size()) {
             const auto width = side(words[i + 1]);

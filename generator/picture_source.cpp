@@ -1,5 +1,7 @@
 #include "picture_source.h"
 
+#include "packing.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -286,7 +288,7 @@ bool write_picture(Text& text, const SourceRequest& request, const SourcePicture
     const std::vector<long long> places = put_runs(text, name, runs);
     text << "const struct pixhdr_picture " << name << "_picture = {\n    " << upper << "_WIDTH, " << upper << "_HEIGHT, "
          << upper << "_COLORS, " << palette_name(request) << ", " << name << "_PICDATA, "
-         << runs_field(name, places.empty() ? -1 : places[0]) << "};\n";
+         << runs_field(name, places.empty() ? -1 : places[0]) << ", 0};\n";
     return true;
 }
 
@@ -296,8 +298,9 @@ bool write_picture(Text& text, const SourceRequest& request, const SourcePicture
 // or an entry costs a compiler time and memory by the hundred thousand; one literal costs
 // little more than its bytes. The array itself is local: a DOS program's link tells its
 // pictures by their global names, and this one's is <name>_PICDATA. The layout of the
-// table's entries (three ints, then two pointers on their alignment) is checked by the
-// compiler. A DOS program's frames padded to paragraphs take the other form.
+// table's entries (three ints, then two pointers and the packed count, each as large as a
+// pointer, on their alignment) is checked by the compiler. A DOS program's frames padded to
+// paragraphs take the other form.
 std::string fast_sheet_condition(bool padded)
 {
     return std::string("#if defined(__GNUC__) && defined(__ELF__) && __SIZEOF_INT__ == 4 && ") +
@@ -324,13 +327,13 @@ void put_fast_sheet(Text& text, const SourceRequest& request, const SourcePictur
     const std::string counter = name + "_pixhdr_frame";
     for (const int pointer : {8, 4}) {
         text << (pointer == 8 ? "#if __SIZEOF_POINTER__ == 8\n" : "#else\n");
-        text << "typedef char " << name << "_pixhdr_entry[sizeof(struct pixhdr_picture) == " << (pointer == 8 ? 40 : 24)
+        text << "typedef char " << name << "_pixhdr_entry[sizeof(struct pixhdr_picture) == " << (pointer == 8 ? 48 : 28)
              << " ? 1 : -1];  /* the layout of the table's entries below */\n";
         text << "__asm__(\".pushsection .data.rel.ro, \\\"aw\\\"\\n.balign " << pointer << "\\n.globl " << name
              << "_picture\\n.type " << name << "_picture, \\\"object\\\"\\n" << name << "_picture:\\n.set " << counter
              << ", 0\\n.rept " << frames << "\\n.long " << request.frames->width << ", " << request.frames->height << ", "
              << picture.header.colors << (pointer == 8 ? "\\n.balign 8" : "") << "\\n.dc.a " << palette_name(request)
-             << "\\n.dc.a " << name << "_PICDATA + " << counter << " * " << static_cast<long long>(size) << "\\n.dc.a 0\\n.set " << counter << ", " << counter
+             << "\\n.dc.a " << name << "_PICDATA + " << counter << " * " << static_cast<long long>(size) << "\\n.dc.a 0\\n.dc.a 0\\n.set " << counter << ", " << counter
              << " + 1\\n.endr\\n.size " << name << "_picture, . - " << name << "_picture\\n.popsection\\n\");\n";
     }
     text << "#endif\n";
@@ -391,24 +394,22 @@ void put_portable_sheet(Text& text, const SourceRequest& request, const SourcePi
                               "_PICDATA[";
     for (int frame = 0; frame < frames; ++frame) {
         text << entry << frame << "], "
-             << runs_field(name, places.empty() ? -1 : places[static_cast<std::size_t>(frame)]) << "},\n";
+             << runs_field(name, places.empty() ? -1 : places[static_cast<std::size_t>(frame)]) << ", 0},\n";
         text.maybe_drain();
     }
     text << "};\n";
 }
 
-// A sheet: its frames are read a strip of rows (a frame's height) at a time into one array,
-// frame after frame, then written in the source's forms.
-bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& picture, PictureRows& rows,
-                 int frames, bool& rows_ended)
+// A sheet's frames, read a strip of rows (a frame's height) at a time into one array, frame
+// after frame; the rest of the sheet is read too, so that a picture that ends early is
+// refused whole. Nothing when the rows end early.
+std::optional<std::vector<std::uint8_t>> read_frames(const SourceRequest& request, const SourcePicture& picture,
+                                                     PictureRows& rows, int frames)
 {
     const FrameCut& cut = *request.frames;
     const auto sheet_width = static_cast<std::size_t>(picture.header.width);
     const auto width = static_cast<std::size_t>(cut.width);
     const auto height = static_cast<std::size_t>(cut.height);
-    const long long size = static_cast<long long>(width * height);
-    const long long padded = (size + paragraph - 1) / paragraph * paragraph;
-
     const std::size_t across = sheet_width / width;
     std::vector<std::uint8_t> strip(sheet_width * height);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(frames) * width * height);
@@ -416,21 +417,34 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
     int y = 0;
     while (kept < frames) {
         for (std::size_t r = 0; r < height; ++r, ++y)
-            if (!rows.next(std::span(strip).subspan(r * sheet_width, sheet_width))) {
-                rows_ended = true;
-                return false;
-            }
+            if (!rows.next(std::span(strip).subspan(r * sheet_width, sheet_width)))
+                return std::nullopt;
         for (std::size_t x = 0; x < across && kept < frames; ++x, ++kept)
             for (std::size_t r = 0; r < height; ++r)
                 std::memcpy(pixels.data() + (static_cast<std::size_t>(kept) * height + r) * width,
                             strip.data() + r * sheet_width + x * width, width);
     }
-    // The rest of the sheet is read too: a picture that ends early is refused whole.
     for (std::vector<std::uint8_t> row(sheet_width); y < picture.header.height; ++y)
-        if (!rows.next(row)) {
-            rows_ended = true;
-            return false;
-        }
+        if (!rows.next(row))
+            return std::nullopt;
+    return pixels;
+}
+
+// A sheet: its frames read, then written in the source's forms.
+bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& picture, PictureRows& rows,
+                 int frames, bool& rows_ended)
+{
+    const FrameCut& cut = *request.frames;
+    const auto width = static_cast<std::size_t>(cut.width);
+    const auto height = static_cast<std::size_t>(cut.height);
+    const long long size = static_cast<long long>(width * height);
+    const long long padded = (size + paragraph - 1) / paragraph * paragraph;
+    const std::optional<std::vector<std::uint8_t>> read = read_frames(request, picture, rows, frames);
+    if (!read) {
+        rows_ended = true;
+        return false;
+    }
+    const std::vector<std::uint8_t>& pixels = *read;
 
     text << "/* " << frames << " frames of " << cut.width << " x " << cut.height << " pixels, cut from the sheet's "
          << picture.header.width << " x " << picture.header.height << "\n   left to right, top to bottom. In a DOS "
@@ -451,6 +465,110 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
     text << "#else\n/* Any other compiler: a literal a row of a frame. */\n";
     put_portable_sheet(text, request, picture, pixels, frames, padded, runs);
     text << "#endif\n";
+    return true;
+}
+
+// Packed bytes as the source's language has them: in C a literal a line of 64 bytes, which
+// the compiler joins and which fill the array exactly; in C++ lines of numbers.
+void put_packed_bytes(Text& text, SourceLanguage language, std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t line = 64;
+    if (language == SourceLanguage::cxx) {
+        text << "{\n";
+        put_values(text, bytes);
+        text << "}";
+        return;
+    }
+    for (std::size_t at = 0; at < bytes.size(); at += line) {
+        text << "\n";
+        put_literal(text, bytes.subspan(at, std::min(line, bytes.size() - at)));
+        text.maybe_drain();
+    }
+}
+
+// A packed picture, or a packed sheet (each frame packed alone, one after another):
+// <name>_PACKED where the pixels would be, the runs as for any picture, the kit's work area
+// the size of one picture, and the pictures whose packed_bytes tell the kit.
+bool write_packed(Text& text, const SourceRequest& request, const SourcePicture& picture, PictureRows& rows,
+                  int frames, bool& rows_ended, long long* packed_bytes)
+{
+    const std::string& name = request.name;
+    const std::string upper = upper_case(name);
+    const int width = request.frames ? request.frames->width : picture.header.width;
+    const int height = request.frames ? request.frames->height : picture.header.height;
+    const int count = request.frames ? frames : 1;
+    const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> pixels;
+    if (request.frames) {
+        std::optional<std::vector<std::uint8_t>> read = read_frames(request, picture, rows, frames);
+        if (!read) {
+            rows_ended = true;
+            return false;
+        }
+        pixels = std::move(*read);
+    } else {
+        pixels.resize(size);
+        const auto row = static_cast<std::size_t>(width);
+        for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
+            if (!rows.next(std::span(pixels).subspan(y * row, row))) {
+                rows_ended = true;
+                return false;
+            }
+    }
+    std::vector<std::uint8_t> packed;
+    std::vector<long long> places;  // where each picture's packed bytes start
+    std::vector<long long> sizes;
+    std::vector<Runs> runs(request.runs ? static_cast<std::size_t>(count) : 0);
+    for (int i = 0; i < count; ++i) {
+        const auto one = std::span(pixels).subspan(static_cast<std::size_t>(i) * size, size);
+        const std::optional<std::vector<std::uint8_t>> block = packed_pixels(one, width, height);
+        if (!block)
+            return false;
+        places.push_back(static_cast<long long>(packed.size()));
+        sizes.push_back(static_cast<long long>(block->size()));
+        packed.insert(packed.end(), block->begin(), block->end());
+        if (request.runs)
+            for (int r = 0; r < height; ++r)
+                runs[static_cast<std::size_t>(i)].add_row(
+                    one.subspan(static_cast<std::size_t>(r) * static_cast<std::size_t>(width),
+                                static_cast<std::size_t>(width)));
+    }
+    if (packed_bytes != nullptr)
+        *packed_bytes = static_cast<long long>(packed.size());
+
+    text << "/* The pixels packed, " << (request.frames ? "each frame alone, " : "") << "as the kit unpacks them: "
+         << upper << "_PACKED_BYTES bytes. */\n";
+    if (request.language == SourceLanguage::c)
+        text << "#if defined(__GNUC__)\n#pragma GCC diagnostic ignored \"-Woverlength-strings\"  /* gcc and clang take it */\n"
+                "#endif\n";
+    text << "PIXHDR_PIXELS const unsigned char " << name << "_PACKED[" << upper << "_PACKED_BYTES] =";
+    put_packed_bytes(text, request.language, packed);
+    text << ";\n\n";
+    const std::vector<long long> run_places = put_runs(text, name, runs);
+    text << "/* The kit's work area, where a packed picture drawn in part, clipped or keyed is unpacked:\n"
+         << "   each packed picture's source asks for its own size, and the linker keeps the largest. */\n"
+         << "#if defined(__GNUC__)\n__asm__(\".comm pixhdr_unpack_area, " << static_cast<long long>(size)
+         << ", 16\");\n#else\n#error \"a packed picture's source needs gcc or clang\"\n#endif\n\n";
+    const auto entry = [&](int i) {
+        const auto at = static_cast<std::size_t>(i);
+        text << "{" << width << ", " << height << ", " << picture.header.colors << ", " << palette_name(request) << ", "
+             << name << "_PACKED" << (places[at] == 0 ? "" : " + " + std::to_string(places[at])) << ", "
+             << runs_field(name, run_places.empty() ? -1 : run_places[at]) << ", " << sizes[at] << "}";
+    };
+    if (!request.frames) {
+        text << "const struct pixhdr_picture " << name << "_picture = {\n    " << upper << "_WIDTH, " << upper
+             << "_HEIGHT, " << upper << "_COLORS, " << palette_name(request) << ", " << name << "_PACKED, "
+             << runs_field(name, run_places.empty() ? -1 : run_places[0]) << ", " << upper << "_PACKED_BYTES};\n";
+        return true;
+    }
+    text << "const struct pixhdr_picture " << name << "_picture[" << upper << "_FRAMES] = {\n";
+    for (int i = 0; i < count; ++i) {
+        text << "    ";
+        entry(i);
+        text << ",\n";
+        text.maybe_drain();
+    }
+    text << "};\n";
     return true;
 }
 
@@ -479,7 +597,8 @@ Refusable<int> frames_kept(int width, int height, const FrameCut& cut, const std
     return count == 0 ? held : static_cast<int>(count);
 }
 
-std::string declarations_text(const SourceRequest& request, const SourcePicture& picture, int frames)
+std::string declarations_text(const SourceRequest& request, const SourcePicture& picture, int frames,
+                              long long packed_bytes)
 {
     const std::string& name = request.name;
     const std::string upper = upper_case(name);
@@ -509,6 +628,8 @@ std::string declarations_text(const SourceRequest& request, const SourcePicture&
         define("HEIGHT", request.frames ? request.frames->height : header.height);
         if (request.frames)
             define("FRAMES", frames);
+        if (request.packed)
+            define("PACKED_BYTES", packed_bytes);
         if (request.kind == SourceKind::member)
             text += "#include \"" + request.group + ".h\"\n";
         // The struct, and PIXHDR_PIXELS, which the pixels' declaration carries as their
@@ -521,7 +642,13 @@ std::string declarations_text(const SourceRequest& request, const SourcePicture&
                 name + "_PALDATA " + request.group + "_PALDATA\n";
     else
         text += "extern const unsigned char " + name + "_PALDATA[" + upper + "_COLORS * 3];\n";
-    if (request.kind != SourceKind::palette) {
+    if (request.kind != SourceKind::palette && request.packed) {
+        text += "/* The pixels are stored packed: the kit unpacks them as it draws. */\n";
+        if (request.frames)
+            text += "extern const struct pixhdr_picture " + name + "_picture[" + upper + "_FRAMES];\n";
+        else
+            text += "extern const struct pixhdr_picture " + name + "_picture;\n";
+    } else if (request.kind != SourceKind::palette) {
         text += "/* In a DOS program the pixels lie outside the data segment: the kit draws them. */\n"
                 "#if !defined(PIXHDR_DOS)\n";
         if (request.frames)
@@ -537,7 +664,7 @@ std::string declarations_text(const SourceRequest& request, const SourcePicture&
 }
 
 bool write_data_source(std::FILE* out, const SourceRequest& request, const SourcePicture& picture,
-                       PictureRows* rows, int frames, bool& rows_ended)
+                       PictureRows* rows, int frames, bool& rows_ended, long long* packed_bytes)
 {
     rows_ended = false;
     Text text(out);
@@ -554,8 +681,9 @@ bool write_data_source(std::FILE* out, const SourceRequest& request, const Sourc
         text << "\n";
     }
     if (request.kind != SourceKind::palette && rows != nullptr) {
-        const bool whole = request.frames ? write_sheet(text, request, picture, *rows, frames, rows_ended)
-                                          : write_picture(text, request, picture, *rows, rows_ended);
+        const bool whole = request.packed   ? write_packed(text, request, picture, *rows, frames, rows_ended, packed_bytes)
+                           : request.frames ? write_sheet(text, request, picture, *rows, frames, rows_ended)
+                                            : write_picture(text, request, picture, *rows, rows_ended);
         if (!whole)
             return false;
     }

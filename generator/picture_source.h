@@ -19,6 +19,13 @@
 // C lets such a literal fill its array and leave out the terminating NUL, and a compiler
 // takes one literal far faster than a list of numbers. C++ does not allow that, so the C++
 // source keeps lists of numbers in braces.
+//
+// A packed picture (PACK) has its packed bytes in <name>_PACKED instead (a sheet's frames
+// each packed alone, one after another), where the pixels would be, and each picture's
+// packed_bytes field gives their count. Its source also asks for the kit's work area, where
+// a packed picture drawn in part, clipped or keyed is unpacked: pixhdr_unpack_area, a common
+// symbol that each packed picture's source gives its own size, so that the linker keeps one
+// as large as the largest.
 #pragma once
 
 #include "hsi_raw.h"
@@ -57,6 +64,9 @@ struct SourceRequest {
     // Index 0 is the see-through colour: the runs of the other pixels are written too, for
     // the kit's keyed drawing.
     bool runs = false;
+    // The pixels stored packed (packing.h): <name>_PACKED with <NAME>_PACKED_BYTES of them, and
+    // no <name>_PICDATA, since its bytes are not pixels.
+    bool packed = false;
 };
 
 // The picture the sources are made from: its header (size, colours, resolution, gamma), its
@@ -86,13 +96,16 @@ public:
 // down, or holds fewer than the count).
 Refusable<int> frames_kept(int width, int height, const FrameCut& cut, const std::string& picture);
 
-// The declarations header's text; `frames` is frames_kept's count for a sheet.
-std::string declarations_text(const SourceRequest& request, const SourcePicture& picture, int frames = 0);
+// The declarations header's text; `frames` is frames_kept's count for a sheet, `packed_bytes`
+// the count of a packed picture's (or sheet's) packed bytes, as write_data_source gave it.
+std::string declarations_text(const SourceRequest& request, const SourcePicture& picture, int frames = 0,
+                              long long packed_bytes = 0);
 
 // Writes the data source to `out`, reading the pixels from `rows` (none for a palette);
 // `frames` is frames_kept's count for a sheet. False when the rows end early (nothing more is
-// written then) or a write fails: `rows_ended` tells which.
+// written then) or a write fails: `rows_ended` tells which. A packed picture's count of packed
+// bytes goes to `packed_bytes` (where given).
 bool write_data_source(std::FILE* out, const SourceRequest& request, const SourcePicture& picture,
-                       PictureRows* rows, int frames, bool& rows_ended);
+                       PictureRows* rows, int frames, bool& rows_ended, long long* packed_bytes = nullptr);
 
 }  // namespace pixhdr

@@ -71,6 +71,24 @@ void draw_runs(Surface surface, const PicturePart& part, uint16_t to);
 void draw_bits(Surface surface, uint16_t to, const uint8_t* rows, uint8_t count, uint8_t first, uint8_t end,
                uint8_t index);
 
+// A packed picture's LZ4 block, the `packed_bytes` bytes from byte `from` of what lies at
+// `packed_place` (a pixhdr_picture's pixel_place, reached as draw_part reaches pixels),
+// unpacked into `surface` from offset `to` on, stopping once `wanted` bytes are written (the
+// rows of a picture as wide as the screen, end to end, from its first); `capacity` is the
+// picture's bytes, which no match may pass. True when those bytes came out of a sound block.
+// Whatever the bytes are, nothing outside [to, to + wanted) is written and nothing outside
+// the block read; on false, what was unpacked before the damage stays. On the display, what
+// it holds is as if each byte had been stored through video_ptr.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                 uint32_t wanted, uint32_t capacity);
+
+// The same into the kit's work area at `work_place` (the program's pixhdr_unpack_area, a
+// place of pixels that draw_part then draws from): its bytes from 0 to wanted - 1.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                      uint32_t wanted, uint32_t capacity);
+
 // INT 10h AX=1017h BX=first CX=count ES:DX=rgb: `count` DAC registers from `first` read
 // back as red, green, blue triples of 6-bit values.
 void read_dac_block(uint16_t first, uint16_t count, unsigned char* rgb);

@@ -3,9 +3,15 @@
 //
 // Kept free of the C++ standard library: the DOS build has none.
 #include "kit_state.h"
+#include "packed_pixels.h"
 #include "pc_services.h"
 
 #include <pixhdr/vga.h>
+
+// The work area where packed pictures drawn in part, clipped or keyed are unpacked: a common
+// symbol of each packed picture's source, as large as the program's largest packed picture.
+// Weak: a program with no packed picture has none.
+extern "C" unsigned char pixhdr_unpack_area[] __attribute__((weak));  // NOLINT(cppcoreguidelines-avoid-c-arrays)
 
 namespace kit {
 
@@ -49,6 +55,55 @@ Span clip(long long source, long long source_length, long long target, long long
     return {static_cast<int>(first), static_cast<int>(end)};
 }
 
+// The packed picture whose first unpacked_bytes the work area holds: drawn again (a sprite,
+// a scrolling level's window), it is not unpacked again. Forgotten at vga_open.
+const void* unpacked_place = nullptr;
+uint32_t unpacked_bytes = 0;
+
+void draw(const pixhdr_picture* picture, int from_x, int from_y, int width, int height, int x, int y, int key);
+
+// A packed picture's columns and rows that draw() found on the screen. Rows of the screen's
+// width from the picture's first on lie end to end in the target as in the picture, so
+// LZ4's matches find their earlier bytes there: unpacked straight into it, down to the last
+// row shown. Any other part (clipped at the top or the sides, at an x offset, keyed, narrower
+// than the screen) is unpacked into the work area down to its last row shown, then drawn
+// from there as an unpacked picture is. Damaged packed bytes stop the draw: straight into
+// the target, the rows unpacked before the damage stay; through the work area, nothing is
+// drawn.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the C API's order
+void draw_packed(const pixhdr_picture* picture, int from_x, int from_y, int width, int height, int x, int y, int key,
+                 Span columns, Span rows)
+{
+    constexpr uint32_t head = packed_pixels::index_end(1);  // one band: the whole picture
+    if (picture->packed_bytes <= head)
+        return;
+    const auto block = static_cast<uint32_t>(picture->packed_bytes) - head;
+    const auto picture_width = static_cast<uint32_t>(picture->width);
+    const uint32_t capacity = picture_width * static_cast<uint32_t>(picture->height);
+    const auto end_row = static_cast<uint32_t>(from_y + rows.end);
+    if (key < 0 && picture->width == screen_width && columns.end - columns.first == screen_width &&
+        from_y + rows.first == 0) {
+        pc::unpack_into(kit::surface, static_cast<uint16_t>((y + rows.first) * screen_width), picture->pixel_place,
+                        head, block, end_row * picture_width, capacity);
+        return;
+    }
+    // cppcheck-suppress knownConditionTrueFalse ; a weak symbol: null without packed pictures
+    if (pixhdr_unpack_area == nullptr)
+        return;
+    const uint32_t wanted = end_row * picture_width;
+    if (unpacked_place != picture->pixel_place || unpacked_bytes < wanted) {
+        unpacked_place = nullptr;
+        if (!pc::unpack_into_work(pixhdr_unpack_area, picture->pixel_place, head, block, wanted, capacity))
+            return;
+        unpacked_place = picture->pixel_place;
+        unpacked_bytes = wanted;
+    }
+    pixhdr_picture unpacked = *picture;
+    unpacked.pixel_place = pixhdr_unpack_area;
+    unpacked.packed_bytes = 0;
+    draw(&unpacked, from_x, from_y, width, height, x, y, key);
+}
+
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the C API's order
 void draw(const pixhdr_picture* picture, int from_x, int from_y, int width, int height, int x, int y, int key)
 {
@@ -59,6 +114,10 @@ void draw(const pixhdr_picture* picture, int from_x, int from_y, int width, int 
     if (columns.empty() || rows.empty())
         return;
     kit::note_rows(y + rows.first, y + rows.end);
+    if (picture->packed_bytes != 0) {
+        draw_packed(picture, from_x, from_y, width, height, x, y, key, columns, rows);
+        return;
+    }
     const pc::PicturePart part{picture->pixel_place,
                                picture->runs,
                                static_cast<uint16_t>(picture->width),
@@ -92,6 +151,7 @@ extern "C" {
 void vga_open(void)
 {
     kit::surface = pc::Surface::display;
+    unpacked_place = nullptr;
     pc::set_video_mode(vga_hardware::mode_320x200x256);  // INT 10h AH=00h AL=13h
 }
 

@@ -276,7 +276,7 @@ case(options_at_their_limits
 pixhdr_add_picture(app hero.png NAME one COLORS 1 BACKGROUND "#FF8000")
 pixhdr_add_picture(app hero.png NAME all COLORS 0256 BACKGROUND 00aa00)]])
 case(misspelt_option
-  REFUSED [[pixhdr_add_picture(app hero.png): COLOURS is none of the function's options: NAME, COLORS, NO_DITHER, BACKGROUND, TRANSPARENT, PALETTE, FRAMES, COUNT, FIT, FILL, SQUARE_PIXELS, CROP, FILTER]]
+  REFUSED [[pixhdr_add_picture(app hero.png): COLOURS is none of the function's options: NAME, COLORS, NO_DITHER, BACKGROUND, TRANSPARENT, PALETTE, FRAMES, COUNT, FIT, FILL, SQUARE_PIXELS, CROP, FILTER, PACK]]
   BODY [[pixhdr_add_picture(app hero.png NAME hero COLOURS 16)]])
 case(option_without_its_value
   REFUSED [[pixhdr_add_palette(sprites): COLORS needs a value]]
@@ -305,6 +305,16 @@ pixhdr_add_picture(app hero.png NAME small FIT 4x4 FILTER smooth)
 pixhdr_add_picture(app hero.png NAME part CROP 2,1,4,2 FILL 2x2 SQUARE_PIXELS)
 pixhdr_add_palette(sprites hero.png level.png FIT 16x16)
 pixhdr_add_picture(app hero.png NAME member PALETTE sprites)]])
+
+# PACK on a picture with see-through pixels, a sheet's frames and a group's member: their
+# sources build (as C++ here), each asking for the work area.
+case(packed_pictures_build
+  BUILD
+  BODY [[
+pixhdr_add_picture(app hero.png NAME packed PACK TRANSPARENT)
+pixhdr_add_picture(app level.png NAME tiles FRAMES 1x1 COUNT 3 PACK)
+pixhdr_add_palette(sprites hero.png level.png)
+pixhdr_add_picture(app level.png NAME member PALETTE sprites PACK)]])
 
 # A sprite sheet's FRAMES and COUNT, as far as the values alone show; whether the sheet is
 # whole frames, enough of them, the build says (sheet_refused_at_build.cmake).

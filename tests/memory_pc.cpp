@@ -1,6 +1,7 @@
 #include "memory_pc.h"
 #include "pc_services.h"
 #include "picture_drawing.h"
+#include "unpack.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -146,6 +147,38 @@ void fill(Surface surface, uint16_t to, uint16_t count, uint8_t index)
 void draw_part(Surface surface, const PicturePart& part, uint16_t to, int key)
 {
     emulated_pc::draw_part(part, to, key, [surface](uint16_t offset, uint8_t index) { store_into(surface, offset, index); });
+}
+
+// The surface's bytes from `to` on, stored (and logged) one at a time as the unpacking goes;
+// a match reads back what display memory or the frame holds.
+struct SurfacePlace {
+    Surface surface;
+    uint16_t to;
+    void store(uint32_t i, uint8_t index) const { store_into(surface, static_cast<uint16_t>(to + i), index); }
+    [[nodiscard]] uint8_t load(uint32_t i) const
+    {
+        const std::size_t offset = std::size_t{to} + i;
+        return surface == Surface::display ? state.machine.display()[offset] : state.frame[offset];
+    }
+};
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                 uint32_t wanted, uint32_t capacity)
+{
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Stores<SurfacePlace> target{{surface, to}};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                      uint32_t wanted, uint32_t capacity)
+{
+    state.calls.push_back("unpack_into_work " + std::to_string(wanted));
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Buffer target{static_cast<std::uint8_t*>(work_place)};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
 }
 
 void draw_runs(Surface surface, const PicturePart& part, uint16_t to)

@@ -16,7 +16,8 @@ emulated_pc::Machine& machine();
 // The service calls in order: "set_video_mode 0x13", "load_dac_block 0 16",
 // "store x9216" (a run of stores into display memory), "frame x64" (a run of stores into
 // the off-screen frame), "open_frame", "show_frame 640 1280" (offset and count; its stores
-// follow), "key_waiting x3" (a run of polls), "read_key", "wait_retrace".
+// follow), "key_waiting x3" (a run of polls), "read_key", "wait_retrace",
+// "unpack_into_work 6400" (the bytes a packed picture's unpacking into the work area wants).
 const std::vector<std::string>& calls();
 
 // The off-screen frame's bytes.

@@ -60,6 +60,7 @@ struct Written {
     bool whole = false;
     bool rows_ended = false;
     std::string text;
+    long long packed_bytes = 0;
 };
 
 Written write(const pixhdr::SourceRequest& request, const pixhdr::SourcePicture& picture, const Bytes& pixels,
@@ -68,7 +69,8 @@ Written write(const pixhdr::SourceRequest& request, const pixhdr::SourcePicture&
     HeldRows rows(pixels, std::min(available, pixels.size()));
     fixture::File out(std::tmpfile());
     Written written;
-    written.whole = pixhdr::write_data_source(out.get(), request, picture, &rows, frames, written.rows_ended);
+    written.whole =
+        pixhdr::write_data_source(out.get(), request, picture, &rows, frames, written.rows_ended, &written.packed_bytes);
     written.text = fixture::contents(out.get());
     return written;
 }
@@ -216,7 +218,7 @@ TEST(PictureSource, PictureInCAndCxxHoldsItsPaletteAndPixels)
             read_back.insert(read_back.end(), group.begin(), group.end());
         EXPECT_EQ(read_back, pixels);
         EXPECT_NE(written.text.find("const struct pixhdr_picture title_picture = {\n    TITLE_WIDTH, TITLE_HEIGHT, "
-                                    "TITLE_COLORS, title_PALDATA, title_PICDATA, 0};\n"),
+                                    "TITLE_COLORS, title_PALDATA, title_PICDATA, 0, 0};\n"),
                   std::string::npos);
     }
 }
@@ -236,7 +238,7 @@ TEST(PictureSource, PaletteAloneAndMemberOnItsGroupsPalette)
     const Written member = write({"hero", SourceKind::member, "sprites", std::nullopt, SourceLanguage::c}, picture, pixels);
     ASSERT_TRUE(member.whole);
     EXPECT_EQ(member.text.find("_PALDATA["), std::string::npos) << "a member defines no palette of its own";
-    EXPECT_NE(member.text.find("HERO_COLORS, sprites_PALDATA, hero_PICDATA, 0};"), std::string::npos);
+    EXPECT_NE(member.text.find("HERO_COLORS, sprites_PALDATA, hero_PICDATA, 0, 0};"), std::string::npos);
 }
 
 // Sheets cut at their edges: one frame wide, one frame tall, a frame the whole sheet, frames
@@ -277,7 +279,7 @@ TEST(PictureSource, FramesCutLeftToRightTopToBottom)
             const std::string table = definition(written.text, "const struct pixhdr_picture walk_picture[WALK_FRAMES]");
             const std::string entry = "    {" + std::to_string(c.width) + ", " + std::to_string(c.height) +
                                       ", 256, walk_PALDATA, &walk_PICDATA[";
-            EXPECT_NE(table.find(entry + std::to_string(c.kept - 1) + "], 0},"), std::string::npos);
+            EXPECT_NE(table.find(entry + std::to_string(c.kept - 1) + "], 0, 0},"), std::string::npos);
             EXPECT_EQ(table.find(entry + std::to_string(c.kept) + "]}"), std::string::npos);
             EXPECT_NE(pixhdr::declarations_text(request, picture, *kept).find("#define WALK_FRAMES " +
                                                                               std::to_string(c.kept) + "\n"),
@@ -312,7 +314,7 @@ TEST(PictureSource, RunsOfOpaquePixelsWhereIndexZeroIsSeeThrough)
             write({"ring", SourceKind::picture, "", std::nullopt, language, true}, picture_of(5, 3, 4), pixels);
         ASSERT_TRUE(picture.whole);
         EXPECT_EQ(runs_numbers(picture.text, "ring"), (std::vector<int>{4, 8, 8, 10, 1, 2, 4, 1, 0, 5}));
-        EXPECT_NE(picture.text.find("RING_COLORS, ring_PALDATA, ring_PICDATA, ring_RUNS};"), std::string::npos);
+        EXPECT_NE(picture.text.find("RING_COLORS, ring_PALDATA, ring_PICDATA, ring_RUNS, 0};"), std::string::npos);
 
         const Bytes sheet = {0, 7, 7, 7, 0, 0};
         const pixhdr::SourceRequest frames{"coin", SourceKind::member, "sprites", pixhdr::FrameCut{2, 1, "0"},
@@ -320,9 +322,9 @@ TEST(PictureSource, RunsOfOpaquePixelsWhereIndexZeroIsSeeThrough)
         const Written cut = write(frames, picture_of(6, 1, 8), sheet, 3);
         ASSERT_TRUE(cut.whole);
         EXPECT_EQ(runs_numbers(cut.text, "coin"), (std::vector<int>{2, 4, 1, 1, /**/ 2, 4, 0, 2, /**/ 2, 2}));
-        EXPECT_NE(cut.text.find("&coin_PICDATA[0], coin_RUNS},\n"), std::string::npos);
-        EXPECT_NE(cut.text.find("&coin_PICDATA[1], coin_RUNS + 4},\n"), std::string::npos);
-        EXPECT_NE(cut.text.find("&coin_PICDATA[2], coin_RUNS + 8},\n"), std::string::npos);
+        EXPECT_NE(cut.text.find("&coin_PICDATA[0], coin_RUNS, 0},\n"), std::string::npos);
+        EXPECT_NE(cut.text.find("&coin_PICDATA[1], coin_RUNS + 4, 0},\n"), std::string::npos);
+        EXPECT_NE(cut.text.find("&coin_PICDATA[2], coin_RUNS + 8, 0},\n"), std::string::npos);
 
         // 15,000 runs a row: 90,004 numbers, past what a 16-bit start can reach.
         Bytes striped(90000);
@@ -332,7 +334,7 @@ TEST(PictureSource, RunsOfOpaquePixelsWhereIndexZeroIsSeeThrough)
             write({"wide", SourceKind::picture, "", std::nullopt, language, true}, picture_of(30000, 3, 8), striped);
         ASSERT_TRUE(wide.whole);
         EXPECT_EQ(wide.text.find("_RUNS"), std::string::npos);
-        EXPECT_NE(wide.text.find("wide_PICDATA, 0};"), std::string::npos);
+        EXPECT_NE(wide.text.find("wide_PICDATA, 0, 0};"), std::string::npos);
     }
 }
 
@@ -514,3 +516,94 @@ TEST(PictureSource, SheetInCLinksTheSameFramesInEveryForm)
     }
     EXPECT_NE(source.find("__attribute__((alias(\"walk_pixhdr_bytes\")))"), std::string::npos);
 }
+
+namespace {
+
+// A packed picture's and a packed sheet's sources, in C and C++, compiled as a program would
+// compile them and linked with one that unpacks each picture's packed bytes with the kit's
+// unpacker: every picture gives its own pixels back, counts its bytes in packed_bytes, keeps
+// its runs, and the declarations have <NAME>_PACKED_BYTES and no <name>_PICDATA.
+TEST(PictureSource, PackedPicturesUnpackToTheirPixels)
+{
+    const std::string folder = testing::TempDir() + "pixhdr_packed_sources";
+    struct Case {
+        const char* what;
+        int width, height;
+        std::optional<pixhdr::FrameCut> frames;
+        int kept;
+    };
+    const Case cases[] = {
+        {"a picture", 45, 3, std::nullopt, 1},
+        {"a sheet, its frames packed alone", 12, 10, pixhdr::FrameCut{3, 5, "7"}, 7},
+    };
+    for (const SourceLanguage language : {SourceLanguage::c, SourceLanguage::cxx})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in " + language_name(language));
+            ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()), 0);
+            Bytes pixels = sheet_pixels(c.width, c.height);
+            for (std::size_t i = 0; i < pixels.size(); i += 5)
+                pixels[i] = 0;  // see-through pixels, whose runs are kept
+            const pixhdr::SourcePicture picture = picture_of(c.width, c.height, 256);
+            pixhdr::SourceRequest request{"art", SourceKind::picture, "", c.frames, language};
+            request.runs = true;
+            request.packed = true;
+            const Written written = write(request, picture, pixels, c.kept);
+            ASSERT_TRUE(written.whole);
+            const std::string declarations = pixhdr::declarations_text(request, picture, c.kept, written.packed_bytes);
+            EXPECT_NE(declarations.find("#define ART_PACKED_BYTES " + std::to_string(written.packed_bytes) + "\n"),
+                      std::string::npos);
+            EXPECT_EQ(declarations.find("_PICDATA"), std::string::npos);
+            EXPECT_EQ(written.text.find("_PICDATA"), std::string::npos);
+            EXPECT_NE(written.text.find("art_RUNS"), std::string::npos);
+
+            const auto save = [&](const std::string& name, const std::string& text) {
+                std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+                ASSERT_NE(out, nullptr);
+                ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), out), text.size());
+                ASSERT_EQ(std::fclose(out), 0);
+            };
+            const std::string source = language == SourceLanguage::c ? "art.c" : "art.cpp";
+            save(source, written.text);
+            save("art.h", declarations);
+            std::string expected;
+            const std::vector<Bytes> frames =
+                c.frames ? expected_frames(pixels, c.width, c.frames->width, c.frames->height, c.kept)
+                         : std::vector<Bytes>{pixels};
+            for (const Bytes& frame : frames)
+                for (const std::uint8_t byte : frame)
+                    expected += std::to_string(byte) + ",";
+            const std::string pictures = c.frames ? "art_picture" : "&art_picture";
+            // The work area, unpacked into here, is the common symbol of one picture's size.
+            save("main.cpp", "#include \"art.h\"\n#include \"unpack.h\"\n"
+                             "extern \"C\" unsigned char pixhdr_unpack_area[];\n"
+                             "static const unsigned char expected[] = {" + expected + "};\n"
+                             "int main()\n{\n    const pixhdr_picture* pictures = " + pictures + ";\n"
+                             "    unsigned long total = 0;\n    const unsigned char* at = expected;\n"
+                             "    for (int i = 0; i < " + std::to_string(c.kept) + "; ++i) {\n"
+                             "        const pixhdr_picture& p = pictures[i];\n"
+                             "        const unsigned size = unsigned(p.width * p.height);\n"
+                             "        unsigned char* out = pixhdr_unpack_area;\n"
+                             "        unpack::Buffer target{out};\n"
+                             "        const unpack::Bytes bytes{static_cast<const unsigned char*>(p.pixel_place) + 6};\n"
+                             "        if (p.runs == nullptr || !unpack::unpack_block(bytes, 0, unsigned(p.packed_bytes) - 6, "
+                             "target, size))\n            return 1;\n"
+                             "        for (unsigned j = 0; j < size; ++j)\n            if (out[j] != *at++)\n"
+                             "                return 2;\n        total += p.packed_bytes;\n    }\n"
+                             "    return total == ART_PACKED_BYTES ? 0 : 3;\n}\n");
+            const std::string compiler =
+                language == SourceLanguage::c ? PIXHDR_TEST_C_COMPILER : PIXHDR_TEST_CXX_COMPILER;
+            const int one = c.frames ? c.frames->width * c.frames->height : c.width * c.height;
+            char work_area[24];
+            std::snprintf(work_area, sizeof work_area, "%016x", one);  // nm's size of the common symbol
+            const std::string includes = " -I '" PIXHDR_KIT_INCLUDE "' -I '" PIXHDR_UNPACK_INCLUDE "' -I '"
+                                         PIXHDR_COMMON_INCLUDE "' -I .";
+            const std::string build = "cd '" + folder + "' && " + compiler + " -Wall -Wextra -Wpedantic -Werror" +
+                                      includes + " -c " + source + " -o art.o && nm -S art.o | grep -q '" + work_area +
+                                      " C pixhdr_unpack_area$' && " PIXHDR_TEST_CXX_COMPILER
+                                      " -std=c++20 -Wall -Wextra -Werror" + includes +
+                                      " main.cpp art.o -o packed && ./packed";
+            EXPECT_EQ(std::system(build.c_str()), 0) << build;
+        }
+}
+
+}  // namespace

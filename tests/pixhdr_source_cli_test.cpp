@@ -1,10 +1,12 @@
 // pixhdr-source run as the CMake functions run it: the declarations header kept when only
-// the pixels change, and a failure that leaves both outputs as they were.
+// the pixels change, a packed picture's packed bytes declared, and a failure that leaves both
+// outputs as they were.
 #include "picture_fixture.h"
 #include "program_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -67,6 +69,36 @@ TEST_F(PixhdrSource, PictureEndingEarlyLeavesTheOutputsAsTheyWere)
     EXPECT_EQ(fixture::read_file(path("hero.c")), data);
     EXPECT_EQ(fixture::read_file(path("hero.h")), declarations);
     EXPECT_TRUE(hidden_files(scratch_.work()).empty());
+}
+
+// `packed` stores the pixels packed: the declarations give their count, so new pixels that
+// pack to another count rewrite them; `packed` twice, or for a palette, is a wrong command.
+TEST_F(PixhdrSource, PackedPicturesDeclareTheirPackedBytes)
+{
+    const auto run = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), {"source", "hero.raw", "hero", "hero.c"});
+        words.emplace_back("--");
+        return run_program(PIXHDR_SOURCE_PATH, words, scratch_.work(), scratch_.root());
+    };
+    write_raw(fixture::patterned(64, 4, 3));
+    ASSERT_EQ(run({"packed"}).status, 0);
+    const std::string declarations = fixture::read_file(path("hero.h"));
+    EXPECT_NE(declarations.find("#define HERO_PACKED_BYTES "), std::string::npos);
+    EXPECT_EQ(declarations.find("hero_PICDATA"), std::string::npos);
+    EXPECT_NE(fixture::read_file(path("hero.c")).find("hero_PACKED[HERO_PACKED_BYTES]"), std::string::npos);
+
+    fixture::Picture flat = fixture::patterned(64, 4, 3);
+    std::fill(flat.pixels.begin(), flat.pixels.end(), 1);  // packs to fewer bytes
+    write_raw(flat);
+    ASSERT_EQ(run({"packed"}).status, 0);
+    EXPECT_NE(fixture::read_file(path("hero.h")), declarations);
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"packed", "packed"},
+                                                  std::vector<std::string>{"palette", "packed"}}) {
+        const RunResult refused = run(wrong);
+        EXPECT_EQ(refused.status, 1) << wrong[0] << " " << wrong[1];
+        EXPECT_EQ(refused.err.rfind("usage: pixhdr-source", 0), 0U) << refused.err;
+    }
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ screen it should show says. Then it must set text mode and end with status 0.
     ... --move-picture NAME
         The same program with NAME's pixels taken to be a paragraph further on (its
         NAME_picture changed in the image): the test passes only if the overrun is caught.
+    ... --damage-picture NAME
+        The same program with 32 bytes in the middle of the packed picture NAME's bytes
+        (NAME_PACKED) set to FFh in the image: nothing may be read or written outside what
+        the program may touch, every screen but NAME's own must be as expected, and NAME's
+        must not.
 """
 import random
 import re
@@ -123,7 +128,7 @@ def centred_screen(raw_path):
 class Dos:
     """A real-mode PC with one DOS program loaded, and the services it may call."""
 
-    def __init__(self, program, pictures, keys, seed, move_picture=None):
+    def __init__(self, program, pictures, keys, seed, move_picture=None, damage_picture=None):
         """pictures: {symbol: (width, height)}; keys: the key typed for each screen."""
         try:
             image = bytearray(open(program, "rb").read())
@@ -138,6 +143,13 @@ class Dos:
         check(min_alloc <= max_alloc, "minimum allocation above the maximum")
         file_size = pages * 512 - ((512 - last_page) if last_page else 0)
         check(file_size == len(image), "the header says %d bytes, the file has %d" % (file_size, len(image)))
+        if damage_picture:
+            symbol = damage_picture + "_PACKED"
+            check(symbol in symbols, "the map has no %s" % symbol)
+            following = [a for name, a in symbols.items() if a > symbols[symbol] and not name.isupper()]
+            middle = (min(following) - symbols[symbol]) // 2 if following else 64
+            at = header_paragraphs * 16 + symbols[symbol] + middle
+            image[at:at + 32] = b"\xFF" * 32
         if move_picture:
             check(move_picture + "_picture" in symbols, "the map has no %s_picture" % move_picture)
             at = header_paragraphs * 16 + ss * 16 + symbols[move_picture + "_picture"] + PICTURE_PLACE
@@ -171,30 +183,44 @@ class Dos:
         self.code = (image_base + text_address, image_base + text_address + text_size)
         self.data_segment = load_segment + ss
         data = self.data_segment * 16
+        # The off-screen frame (the map's .frame) and the work area of packed pictures, where a
+        # program has them, lie past the data segment, in that order: the frame is reached
+        # through ES, FS or GS set to it; the unpacking and the drawing reach the work area
+        # through DS, ES or FS set into it; nothing else may touch either (an access beyond
+        # offset FFFFh of the data segment would land there).
         _, frame_size = sections.get(".frame", (0, 0))
         frame = image_base + symbols.get("__frame_paragraph", 0) * 16
         self.frame = (frame, frame + frame_size)
-        check(not frame_size or frame == data + 0xFFF0, "the frame is not at offset FFF0h of the data segment")
-        check(self.block[1] - data <= 0x10000 + frame_size,
-              "the memory block reaches more than 64 KiB past the data segment (and its frame), so "
-              "this test could not see an access beyond its offset FFFFh")
+        check(not frame_size or frame == data + 0x10000, "the frame does not follow the data segment")
+        work_address, work_size = sections.get(".work", (0, 0))
+        self.work = (image_base + work_address, image_base + work_address + work_size)
+        check(work_size == 0 or self.work[0] == data + 0x10000 + frame_size,
+              "the work area does not follow the data segment (and the frame)")
+        check(self.block[1] - data <= 0x10000 + frame_size + work_size,
+              "the memory block reaches more than 64 KiB past the data segment (and its frame and work "
+              "area), so this test could not see an access beyond its offset FFFFh")
         pixels_address, pixels_size = sections.get(".pixels", (text_size, 0))
         self.pixels = (image_base + pixels_address, image_base + pixels_address + pixels_size)
         check(self.pixels[1] <= data, "the pictures reach into the data segment")
         self.pictures = []
+        packed = set()
         for symbol, (width, height) in pictures.items():
+            if symbol not in symbols and symbol.replace("_PICDATA", "_PACKED") in symbols:
+                packed.add(symbol.replace("_PICDATA", "_PACKED"))  # stored packed: placed below
+                continue
             check(symbol in symbols, "the map has no %s" % symbol)
             begin = image_base + symbols[symbol]
             self.pictures.append((begin, begin + width * height, symbol))
             check(self.pixels[0] <= begin and begin + width * height <= self.pixels[1],
                   "%s does not lie among the pictures" % symbol)
-        # A picture's runs of opaque pixels (<name>_RUNS), read as its pixels are: up to the
-        # next thing among the pictures.
-        placed = sorted(image_base + address for address in symbols.values()
-                        if self.pixels[0] <= image_base + address < self.pixels[1])
+        # A picture's runs of opaque pixels (<name>_RUNS), and a packed picture's bytes
+        # (<name>_PACKED), read as its pixels are: up to the next thing among the pictures.
+        placed = sorted(image_base + address for symbol, address in symbols.items()
+                        if self.pixels[0] <= image_base + address < self.pixels[1] and
+                        not symbol.startswith("__") and not symbol.isupper())  # the linker script's values
         for symbol, address in symbols.items():
             begin = image_base + address
-            if symbol.endswith("_RUNS") and self.pixels[0] <= begin < self.pixels[1]:
+            if (symbol.endswith("_RUNS") or symbol in packed) and self.pixels[0] <= begin < self.pixels[1]:
                 end = min([place for place in placed if place > begin] + [self.pixels[1]])
                 self.pictures.append((begin, end, symbol))
         check("__bss_end" in symbols, "the map has no __bss_end")
@@ -252,6 +278,17 @@ class Dos:
         outside(VIDEO_END, MEMORY_END, "past the display memory")
         outside(self.guard[0], self.guard[1], "at DS:0, where nothing is (past the last picture?)")
 
+        def work_access(uc, access, address, size, value, data):
+            for register in (UC_X86_REG_FS, UC_X86_REG_ES, UC_X86_REG_DS):
+                if self.work[0] <= uc.reg_read(register) * 16 < self.work[1]:
+                    return
+            self.fault("%s of %d bytes at %05Xh, in the work area but not through a segment set into it "
+                       "(beyond offset FFFFh of the data segment?)" % (
+                           "write" if access == UC_MEM_WRITE else "read", size, address))
+        if self.work[0] < self.work[1]:
+            self.uc.hook_add(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, work_access, begin=self.work[0],
+                             end=self.work[1] - 1)
+
         def write_timer(uc, access, address, size, value, data):
             self.fault("write into the BIOS timer at %05Xh" % address)
         self.uc.hook_add(UC_HOOK_MEM_WRITE, write_timer, begin=TIMER, end=TIMER_END - 1)
@@ -266,7 +303,8 @@ class Dos:
         # paragraph of their own, so that the paragraphs tell which two may be read, and
         # every byte read must be one of theirs.
         def picture_read(uc, access, address, size, value, data):
-            through = [uc.reg_read(UC_X86_REG_FS) * 16, uc.reg_read(UC_X86_REG_GS) * 16]
+            # The unpacker of packed pictures reads them through DS, set to their paragraphs.
+            through = [uc.reg_read(register) * 16 for register in (UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_DS)]
             reached = [(begin, end, symbol) for begin, end, symbol in self.pictures
                        if any(begin <= run < end for run in through)]
             if any(begin <= address and address + size <= end for begin, end, _ in reached):
@@ -276,8 +314,9 @@ class Dos:
                     size, address, " or ".join("%s (%05Xh to %05Xh)" % (symbol, begin, end)
                                                for begin, end, symbol in reached)))
             else:
-                self.fault("read of %d bytes at %05Xh among the pictures, through FS = %04Xh and GS = %04Xh, "
-                           "which are in none of them" % (size, address, through[0] // 16, through[1] // 16))
+                self.fault("read of %d bytes at %05Xh among the pictures, through FS = %04Xh, GS = %04Xh and "
+                           "DS = %04Xh, which are in none of them" % (
+                               size, address, through[0] // 16, through[1] // 16, through[2] // 16))
         if self.pixels[0] < self.pixels[1]:
             self.uc.hook_add(UC_HOOK_MEM_READ, picture_read, begin=self.pixels[0], end=self.pixels[1] - 1)
 
@@ -438,6 +477,24 @@ def run(args):
         print("caught: %s" % caught[0])
         return
 
+    if args.damage_picture:
+        dos = Dos(args.program, pictures, keys, 1, damage_picture=args.damage_picture)
+        dos.run()
+        check(not dos.faults, "with %s damaged: %s" % (args.damage_picture, "; ".join(dos.faults[:3])))
+        check(dos.status == 0, "with %s damaged: exit status %s" % (args.damage_picture, dos.status))
+        check(len(dos.seen) == len(screens), "%d screens waited for a key, not %d" % (len(dos.seen), len(screens)))
+        damaged = [number for number, description in enumerate(args.screen, 1)
+                   if args.damage_picture + "@" in description or args.damage_picture + "[" in description]
+        for number, (seen, expected) in enumerate(zip(dos.seen, screens), 1):
+            if number in damaged:
+                check(seen[0] != expected[0], "screen %d shows %s whole, damaged as it is" % (
+                    number, args.damage_picture))
+            else:
+                compare(1, number, seen, expected)
+        print("%s damaged: screens %s differ, the rest as expected, nothing touched outside" % (
+            args.damage_picture, damaged))
+        return
+
     # Different garbage on every run of the suite would make a failure hard to repeat.
     for seed in (1, 2):
         dos = Dos(args.program, pictures, keys, seed)
@@ -467,6 +524,7 @@ def arguments(parser):
     parser.add_argument("--picture", action="append", default=[])
     parser.add_argument("--screen", action="append", default=[])
     parser.add_argument("--move-picture")
+    parser.add_argument("--damage-picture")
 
 
 if __name__ == "__main__":

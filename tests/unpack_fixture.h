@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -79,6 +80,30 @@ inline std::vector<std::uint8_t> unpack_all(std::span<const std::uint8_t> packed
     if (!whole)
         return {};
     return picture;
+}
+
+// The first `wanted` bytes of the LZ4 block `block`, of a picture of `capacity` bytes, into a
+// target of exactly `wanted` bytes between guards: nothing when refused. Unpacked through
+// CheckedSource and through Bytes over a copy, which must give the same; stops the program
+// if a guard was overwritten.
+inline std::optional<std::vector<std::uint8_t>> unpack_until(std::span<const std::uint8_t> block,
+                                                             std::uint32_t wanted, std::uint32_t capacity)
+{
+    const std::vector<std::uint8_t> copy(block.begin(), block.end());
+    const auto size = static_cast<std::uint32_t>(block.size());
+    GuardedTarget target(wanted);
+    unpack::Buffer buffer{target.data()};
+    const bool unpacked = unpack::unpack_block_until(CheckedSource{block}, 0, size, buffer, wanted, capacity);
+    GuardedTarget again(wanted);
+    unpack::Buffer again_buffer{again.data()};
+    const bool unpacked_again =
+        unpack::unpack_block_until(unpack::Bytes{copy.data()}, 0, size, again_buffer, wanted, capacity);
+    if (!target.guards_intact() || !again.guards_intact() || unpacked != unpacked_again ||
+        (unpacked && !std::equal(target.bytes().begin(), target.bytes().end(), again.bytes().begin())))
+        std::abort();
+    if (!unpacked)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(target.bytes().begin(), target.bytes().end());
 }
 
 }  // namespace unpack_fixture

@@ -73,6 +73,39 @@ TEST(UnpackBlock, LengthsContinuedByBytes)
     EXPECT_EQ(unpacked.text, std::string(547, 'x') + "y");
 }
 
+// The picture's first bytes only, for a picture drawn from its top with its lower rows off the
+// screen: at every length from none to all, mid-literal and mid-match among them, exactly the
+// bytes the whole block gives, and nothing written past them.
+TEST(UnpackBlockUntil, StopsAtTheBytesWanted)
+{
+    struct Case {
+        Bytes block;
+        std::string text;
+    };
+    Bytes long_lengths = {0xFF, 255, 3};
+    long_lengths.insert(long_lengths.end(), 273, 'x');
+    long_lengths.insert(long_lengths.end(), {0x01, 0x00, 255, 0, 0x10, 'y'});
+    const Case cases[] = {
+        {{0x50, 'a', 'b', 'c', 'd', 'e'}, "abcde"},
+        {{0x22, 'a', 'b', 0x02, 0x00, 0x10, 'c'}, "ababababc"},
+        {{0x1F, 'z', 0x01, 0x00, 20, 0x10, '!'}, std::string(40, 'z') + "!"},
+        {long_lengths, std::string(547, 'x') + "y"},
+    };
+    for (const Case& c : cases) {
+        const auto capacity = static_cast<std::uint32_t>(c.text.size());
+        for (std::uint32_t wanted = 0; wanted <= capacity; ++wanted) {
+            const auto unpacked = unpack_fixture::unpack_until(c.block, wanted, capacity);
+            ASSERT_TRUE(unpacked.has_value()) << c.text << ", " << wanted << " bytes";
+            EXPECT_EQ(std::string(unpacked->begin(), unpacked->end()), c.text.substr(0, wanted));
+        }
+        EXPECT_FALSE(unpack_fixture::unpack_until(c.block, capacity + 1, capacity).has_value()) << c.text;
+    }
+    // A match may not pass the picture's bytes, even where it is cut at the bytes wanted: the
+    // run of 'z' is 39 bytes from byte 1 on.
+    EXPECT_TRUE(unpack_fixture::unpack_until(cases[2].block, 5, 40).has_value());
+    EXPECT_FALSE(unpack_fixture::unpack_until(cases[2].block, 5, 39).has_value());
+}
+
 struct Damage {
     const char* what;
     Bytes block;
@@ -88,7 +121,11 @@ class DamagedBlock : public testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedBlock, IsRefusedWithinItsBytesAndTarget)
 {
-    EXPECT_FALSE(unpack_block(GetParam().block, GetParam().target_size).ok) << GetParam().what;
+    const Damage& damage = GetParam();
+    EXPECT_FALSE(unpack_block(damage.block, damage.target_size).ok) << damage.what;
+    // Unpacked up to the picture's last byte, the whole block is checked the same.
+    EXPECT_FALSE(unpack_fixture::unpack_until(damage.block, damage.target_size, damage.target_size).has_value())
+        << damage.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

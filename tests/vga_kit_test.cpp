@@ -1,7 +1,8 @@
 // The kit's C API over the in-memory PC: clipping at every edge, keyed drawing, parts of
-// pictures, rectangles and pixels, text, the palette both ways, the off-screen frame, the
-// screen cleared, keys.
+// pictures, packed pictures drawn as the unpacked ones are, rectangles and pixels, text, the
+// palette both ways, the off-screen frame, the screen cleared, keys.
 #include "memory_pc.h"
+#include "pack.h"
 
 #include <pixhdr/vga.h>
 
@@ -12,6 +13,11 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The work area of the packed pictures, as their sources ask for it: the largest picture here.
+extern "C" {
+unsigned char pixhdr_unpack_area[400 * 260];  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables,cppcoreguidelines-avoid-c-arrays)
+}
 
 namespace {
 
@@ -25,7 +31,7 @@ struct TestPicture {
     {
         for (std::size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<unsigned char>(1 + i % 200);  // never the background's 0
-        picture = {width, height, 3, palette.data(), pixels.data(), nullptr};
+        picture = {width, height, 3, palette.data(), pixels.data(), nullptr, 0};
     }
 
     // Its runs of opaque pixels, index 0 see-through, as pixhdr-source lays them out: each
@@ -54,6 +60,15 @@ struct TestPicture {
             start = static_cast<std::uint16_t>(start + picture.height + 1);
         runs.insert(runs.end(), pairs.begin(), pairs.end());
         picture.runs = runs.data();
+    }
+
+    // Its pixels as they are now, stored packed as pixhdr-source stores them.
+    std::vector<std::uint8_t> packed;
+    void pack()
+    {
+        packed = packer::pack(pixels, static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height));
+        picture.pixel_place = packed.data();
+        picture.packed_bytes = packed.size();
     }
 };
 
@@ -114,15 +129,18 @@ TEST_F(VgaKit, DrawingIsClippedAtEveryEdge)
         {320, 200, 1, 0},
         {320, 200, 0, 200},
     };
-    for (const Case& c : cases) {
-        memory_pc::reset();
-        const TestPicture p(c.width, c.height);
-        vga_open();
-        vga_draw(&p.picture, c.x, c.y);
-        EXPECT_EQ(shown(), expected_screen(p, c.x, c.y, 0))
-            << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
-        EXPECT_EQ(memory_pc::stores_outside_display(), 0);
-    }
+    for (const bool packed : {false, true})
+        for (const Case& c : cases) {
+            memory_pc::reset();
+            TestPicture p(c.width, c.height);
+            if (packed)
+                p.pack();
+            vga_open();
+            vga_draw(&p.picture, c.x, c.y);
+            EXPECT_EQ(shown(), expected_screen(p, c.x, c.y, 0))
+                << c.width << " x " << c.height << " at " << c.x << ", " << c.y << (packed ? ", packed" : "");
+            EXPECT_EQ(memory_pc::stores_outside_display(), 0);
+        }
 }
 
 TEST_F(VgaKit, KeyedPixelsLeaveWhatIsBehind)
@@ -131,21 +149,25 @@ TEST_F(VgaKit, KeyedPixelsLeaveWhatIsBehind)
     p.pixels[0] = 0;  // see-through pixels, as pixraw --transparent gives them
     p.pixels[7] = 0;
     p.pixels[17] = 0;
-    for (const bool runs : {false, true}) {
-        if (runs)
+    for (const int way : {0, 1, 2}) {  // unpacked, with runs, packed with runs
+        const bool runs = way > 0;
+        if (way == 1)
             p.add_runs();
+        if (way == 2)
+            p.pack();
         for (const auto& [x, y] : {std::pair{30, 40}, {-3, 198}, {317, -1}}) {
             memory_pc::reset();
             vga_open();
             vga_clear(9);
             vga_draw_keyed(&p.picture, x, y, 0);
-            EXPECT_EQ(shown(), expected_screen(p, x, y, 9, 0)) << x << ", " << y << (runs ? ", by runs" : "");
+            EXPECT_EQ(shown(), expected_screen(p, x, y, 9, 0)) << x << ", " << y << (runs ? ", by runs" : "")
+                                                                << (way == 2 ? ", packed" : "");
         }
         memory_pc::reset();
         vga_open();
         vga_clear(9);
         vga_draw_keyed(&p.picture, 0, 0, 5);  // another key: its pixels, and only they, are left out
-        EXPECT_EQ(shown(), expected_screen(p, 0, 0, 9, 5)) << (runs ? "by runs" : "");
+        EXPECT_EQ(shown(), expected_screen(p, 0, 0, 9, 5)) << (runs ? "by runs" : "") << (way == 2 ? ", packed" : "");
     }
 }
 
@@ -287,9 +309,16 @@ TEST_F(VgaKit, PartsOfAPictureAreClippedToThePictureAndTheScreen)
     p.pixels[40 * 30 - 1] = 0;
     for (int i = 0; i < 40; ++i)
         p.pixels[static_cast<std::size_t>(40 * 20 + i)] = 0;  // a row with no runs at all
-    for (const bool runs : {false, true}) {
-        if (runs)
+    for (const int way : {0, 1, 2, 3}) {  // unpacked, with runs, packed, packed with runs
+        const bool runs = way % 2 == 1;
+        if (way == 1)
             p.add_runs();
+        if (way == 2) {
+            p.pack();
+            p.picture.runs = nullptr;
+        }
+        if (way == 3)
+            p.picture.runs = p.runs.data();
         for (const Case& c : cases)
             for (const int key : {-1, 0}) {
                 memory_pc::reset();
@@ -301,10 +330,134 @@ TEST_F(VgaKit, PartsOfAPictureAreClippedToThePictureAndTheScreen)
                     vga_draw_part_keyed(&p.picture, c.from_x, c.from_y, c.width, c.height, c.x, c.y, key);
                 EXPECT_EQ(shown(), expected_part(p, c.from_x, c.from_y, c.width, c.height, c.x, c.y, 201, key))
                     << "from " << c.from_x << ", " << c.from_y << ", " << c.width << " x " << c.height << " to "
-                    << c.x << ", " << c.y << (key < 0 ? "" : ", keyed") << (runs ? ", with runs" : "");
+                    << c.x << ", " << c.y << (key < 0 ? "" : ", keyed") << (runs ? ", with runs" : "")
+                    << (way >= 2 ? ", packed" : "");
                 EXPECT_EQ(memory_pc::stores_outside_display(), 0);
             }
     }
+}
+
+// The unpackings into the work area that the calls logged, with the bytes each wanted.
+std::vector<std::string> work_unpackings()
+{
+    std::vector<std::string> found;
+    for (const std::string& call : memory_pc::calls())
+        if (call.starts_with("unpack_into_work"))
+            found.push_back(call);
+    return found;
+}
+
+// A packed picture as wide as the screen, drawn from its first row at x = 0 and not keyed, is
+// unpacked straight into the screen or the frame, down to its last row shown; any other draw
+// goes through the work area, which keeps a picture unpacked until another is.
+TEST_F(VgaKit, PackedPicturesGoStraightIntoTheTargetWhereTheirRowsLieEndToEnd)
+{
+    struct Case {
+        int width, height, from_y, x, y, key;
+        std::vector<std::string> unpackings;
+    };
+    const Case cases[] = {
+        {320, 200, 0, 0, 0, -1, {}},                                 // the whole screen
+        {320, 200, 0, 0, 150, -1, {}},                               // cut at the bottom
+        {320, 10, 0, 0, 195, -1, {}},
+        {320, 200, 0, 0, -1, -1, {"unpack_into_work 64000"}},        // cut at the top
+        {320, 200, 50, 0, 0, -1, {"unpack_into_work 64000"}},        // a part from row 50
+        {320, 200, 0, 1, 100, -1, {"unpack_into_work 32000"}},       // at an x offset
+        {320, 200, 0, 0, 0, 7, {"unpack_into_work 64000"}},          // keyed
+        {319, 20, 0, 0, 0, -1, {"unpack_into_work 6380"}},           // narrower than the screen
+    };
+    for (const bool frame : {false, true})
+        for (const Case& c : cases) {
+            memory_pc::reset();
+            TestPicture p(c.width, c.height);
+            for (std::size_t i = 0; i < p.pixels.size(); i += 13)
+                p.pixels[i] = 7;
+            p.pack();
+            vga_open();
+            vga_clear(201);
+            if (frame)
+                vga_double_buffer(1);
+            if (c.key < 0)
+                vga_draw_part(&p.picture, 0, c.from_y, c.width, c.height, c.x, c.y);
+            else
+                vga_draw_part_keyed(&p.picture, 0, c.from_y, c.width, c.height, c.x, c.y, c.key);
+            if (frame)
+                vga_present();
+            EXPECT_EQ(shown(), expected_part(p, 0, c.from_y, c.width, c.height, c.x, c.y, 201, c.key))
+                << c.width << " x " << c.height << " from row " << c.from_y << " at " << c.x << ", " << c.y
+                << (frame ? ", into the frame" : "");
+            EXPECT_EQ(work_unpackings(), c.unpackings) << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
+            EXPECT_EQ(memory_pc::stores_outside_display(), 0);
+        }
+
+    // Drawn again, lower rows too, or after another picture.
+    memory_pc::reset();
+    TestPicture sprite(16, 16);
+    TestPicture other(8, 8);
+    sprite.pack();
+    other.pack();
+    vga_open();
+    vga_draw(&sprite.picture, 10, -8);
+    vga_draw(&sprite.picture, 30, 0);
+    vga_draw_part(&sprite.picture, 0, 0, 16, 4, 50, 0);
+    vga_draw(&other.picture, 0, 100);
+    vga_draw(&sprite.picture, 70, 0);
+    const std::vector<std::string> unpackings = {"unpack_into_work 256", "unpack_into_work 64", "unpack_into_work 256"};
+    EXPECT_EQ(work_unpackings(), unpackings);
+}
+
+// Whatever the packed bytes are, nothing outside the target is written: straight into the
+// screen the rows unpacked before the damage stay; through the work area nothing is drawn.
+TEST_F(VgaKit, DamagedPackedPicturesStopTheDraw)
+{
+    TestPicture p(320, 200);
+    p.pack();
+    const std::vector<std::uint8_t> sound = p.packed;
+    // The first match's offset: after the block's first token (at byte 6), its literals' count
+    // and its literals.
+    std::size_t offset_at = 6;
+    const std::size_t token = sound[offset_at++];
+    std::size_t literals = token >> 4;
+    for (std::uint8_t more = 255; literals >= 15 && more == 255; literals += more)
+        more = sound[offset_at++];
+    offset_at += literals;
+    struct Damage {
+        const char* what;
+        std::size_t keep;       // the packed bytes kept, the rest cut off
+        std::size_t at;         // a byte set to `value` (past the end: none)
+        std::uint8_t value;
+    };
+    const Damage damages[] = {
+        {"cut short", sound.size() / 2, SIZE_MAX, 0},
+        {"no block at all", 6, SIZE_MAX, 0},
+        {"a token's literals past the end", sound.size(), 6, 0xF0},
+        {"a match before the start", sound.size(), offset_at + 1, 0xFF},
+    };
+    for (const Damage& d : damages)
+        for (const int x : {0, 5}) {
+            memory_pc::reset();
+            p.packed.assign(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(d.keep));
+            if (d.at < p.packed.size())
+                p.packed[d.at] = d.value;
+            p.picture.pixel_place = p.packed.data();
+            p.picture.packed_bytes = p.packed.size();
+            vga_open();
+            vga_clear(201);
+            vga_draw(&p.picture, x, 0);
+            EXPECT_EQ(memory_pc::stores_outside_display(), 0) << d.what;
+            const std::vector<std::uint8_t> screen = shown();
+            const std::vector<std::uint8_t> whole = expected_screen(p, x, 0, 201);
+            if (x != 0) {
+                EXPECT_EQ(screen, std::vector<std::uint8_t>(64000, 201)) << d.what << ", through the work area";
+                continue;
+            }
+            // The picture's own bytes, then the background: what was unpacked before the damage.
+            const auto first_left = std::ranges::mismatch(screen, whole).in1 - screen.begin();
+            EXPECT_TRUE(std::all_of(screen.begin() + first_left, screen.end(),
+                                    [](std::uint8_t b) { return b == 201; }) ||
+                        first_left == 64000)
+                << d.what << ": unpacked up to byte " << first_left;
+        }
 }
 
 TEST_F(VgaKit, RectanglesAndPixelsAreClippedAtEveryEdge)

@@ -15,7 +15,7 @@ namespace pixview {
 pixhdr_picture compiled_picture()
 {
     // PICDATA's rows lie one after another; its plain chars are read as the bytes they are.
-    return {PICDATA_WIDTH, PICDATA_HEIGHT, PICDATA_COLORS, PALDATA, &PICDATA[0][0], nullptr};
+    return {PICDATA_WIDTH, PICDATA_HEIGHT, PICDATA_COLORS, PALDATA, &PICDATA[0][0], nullptr, 0};
 }
 
 }  // namespace pixview

@@ -13,7 +13,12 @@
 #include <stdio.h>
 #endif
 
+#include "art.h"
 #include "background.h"
+#include "flat.h"
+#include "packed_art.h"
+#include "packed_flat.h"
+#include "packed_photo.h"
 #include "ring.h"
 
 #define SPRITES 30
@@ -197,6 +202,13 @@ int main(int argc, char **argv)
     CASE("frame_10_sprites", 140, frame(FEW_SPRITES, (int)i));
     if (t)
         report("frame_10_sprites_longest", 1, longest_frame(FEW_SPRITES, 140));
+    vga_double_buffer(0);
+    /* Packed full screens, unpacked straight into display memory, beside the same unpacked. */
+    CASE("draw_full_screen_pixel_art", 200, vga_draw(&art_picture, 0, 0));
+    CASE("draw_packed_full_screen_pixel_art", 100, vga_draw(&packed_art_picture, 0, 0));
+    CASE("draw_full_screen_flat_art", 200, vga_draw(&flat_picture, 0, 0));
+    CASE("draw_packed_full_screen_flat_art", 100, vga_draw(&packed_flat_picture, 0, 0));
+    CASE("draw_packed_full_screen_photo", 100, vga_draw(&packed_photo_picture, 0, 0));
     vga_close();
     return 0;
 }

@@ -11,9 +11,10 @@
             pictures: a guard, read-only data (the palettes among them), the initialised
             data, then .bss and the stack, which are not in the file.
             The off-screen frame, in a program that turns it on (vga_double_buffer links
-            the kit's section .pixhdr.frame): 64,000 bytes from the paragraph at DATA_TOP
-            of the data segment, not in the file either; the kit reaches it through a
-            segment register (CS + __frame_paragraph).
+            the kit's section .pixhdr.frame): 64,000 bytes past the data segment, not in
+            the file either; the kit reaches it through a segment register
+            (CS + __frame_paragraph). Past it, the work area of packed pictures, where a
+            program has one.
 
    The startup code finds the data segment as CS plus the code's and pictures' size in
    paragraphs, a constant of this link, so DOS need not patch any segment value. Every
@@ -91,18 +92,33 @@ SECTIONS
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.*)
-        *(COMMON)
         __bss_end = .;
     }
 
-    /* The off-screen frame, where a program has one: memory that DOS gives past the data
-       segment, as it gives .bss. */
-    .frame DATA_TOP (NOLOAD) : {
+    /* The off-screen frame, where a program has one: 64,000 bytes past the 64 KiB data
+       segment, on a paragraph, its address an offset from CS:0; not in the file. */
+    .frame (SIZEOF(.text) + SIZEOF(.pixels) + SEGMENT_SIZE) (NOLOAD) : {
         *(.pixhdr.frame)
     }
-    __frame_paragraph = __data_paragraphs + DATA_TOP / 16;
-    __extra_paragraphs = (DATA_TOP - SIZEOF(.data) + 15) / 16 + (SIZEOF(.frame) + 15) / 16;
-    __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + DATA_TOP + SIZEOF(.frame);
+    __frame_paragraph = ADDR(.frame) / 16;
+
+    /* The kit's work area, where packed pictures drawn in part, clipped or keyed are
+       unpacked: pixhdr_unpack_area, the common symbol that each packed picture's source
+       gives its own size, the largest kept. Nothing else is common (the DOS flags have
+       -fno-common). It lies past the 64 KiB data segment and the frame, on a paragraph,
+       its address an offset from CS:0 as the pictures' are; not in the file. */
+    .work (SIZEOF(.text) + SIZEOF(.pixels) + SEGMENT_SIZE + SIZEOF(.frame)) (NOLOAD) : {
+        *(COMMON)
+        . = ALIGN(16);
+    }
+    __work_size = SIZEOF(.work);
+    __past_data = SIZEOF(.frame) + __work_size;
+    /* The memory past the image: the rest of the data segment, then the frame and the work
+       area, which start at its end (the image's last paragraph holds the data's last bytes). */
+    __memory_top = __past_data > 0 ? SEGMENT_SIZE + __past_data : DATA_TOP;
+    __extra_paragraphs = __past_data > 0 ? (__memory_top - ALIGN(SIZEOF(.data), 16)) / 16
+                                         : (DATA_TOP - SIZEOF(.data) + 15) / 16;
+    __memory_size = SIZEOF(.text) + SIZEOF(.pixels) + __memory_top;
 
     /* Nothing that a DOS program's file holds. Any other section is an error (link.sh has
        ld refuse orphans): it would land past the data, where no segment reaches it. */

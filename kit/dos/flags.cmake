@@ -18,7 +18,7 @@ set(PIXHDR_DOS_FLAGS
   -ffreestanding -fno-pie -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables
   -malign-data=abi  # no padding of large arrays to 32 bytes: the data segment is tight
   -DPIXHDR_DOS)
-set(PIXHDR_DOS_C_FLAGS -std=gnu17)
+set(PIXHDR_DOS_C_FLAGS -std=gnu17 -fno-common)  # common symbols are the packed pictures' work area (exe.ld)
 set(PIXHDR_DOS_CXX_FLAGS -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit)
 
 function(pixhdr_dos_include_flags result compiler libc)

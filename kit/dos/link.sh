@@ -168,7 +168,10 @@ if [ "$status" -ne 0 ]; then
     esac
     case $messages in
     *"pixhdr: more than conventional memory"*)
-        refuse_memory "it needs $(from_map symbol __memory_size) bytes of memory (code, pictures and the 64 KiB data segment), more than the $memory_limit that a DOS program may take of conventional memory" ;;
+        work=$(from_map symbol __work_size)
+        parts="code, pictures and the 64 KiB data segment"
+        [ "${work:-0}" -eq 0 ] || parts="code, pictures, the 64 KiB data segment and the $work-byte work area of packed pictures"
+        refuse_memory "it needs $(from_map symbol __memory_size) bytes of memory ($parts), more than the $memory_limit that a DOS program may take of conventional memory" ;;
     esac
     printf '%s\n' "$messages" >&2
     exit 1

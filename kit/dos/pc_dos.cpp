@@ -7,6 +7,7 @@
 // the offset that ES:DX needs; the pictures' pixels lie outside it.
 #include "frame_dos.h"
 #include "pc_services.h"
+#include "unpack_far.h"
 
 #include <stddef.h>
 
@@ -478,6 +479,32 @@ void draw_bits(Surface surface, uint16_t to, const uint8_t* rows, uint8_t count,
                  : "+S"(row), "+D"(destination), "+d"(left)
                  : [target] "rm"(segment_of(surface)), "c"(first), [kept] "qm"(kept), [index] "q"(index)
                  : "ax", "cc", "memory");
+}
+
+// A place of the image (pixel_place, the work area), from CS:0, as a linear address.
+uint32_t linear_place(const void* place)
+{
+    return static_cast<uint32_t>(code_segment()) * 16 + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(place));
+}
+
+// The packed bytes read where they lie, unpacked into display memory or the frame.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                 uint32_t wanted, uint32_t capacity)
+{
+    if (to + wanted > vga_hardware::display_bytes)
+        return false;
+    return unpack_far(linear_place(packed_place) + from, packed_bytes,
+                      static_cast<uint32_t>(segment_of(surface)) * 16 + to, wanted, capacity);
+}
+
+// The work area lies past the data segment (exe.ld), its address an offset from CS:0 as the
+// pictures' are.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                      uint32_t wanted, uint32_t capacity)
+{
+    return unpack_far(linear_place(packed_place) + from, packed_bytes, linear_place(work_place), wanted, capacity);
 }
 
 // Four bytes a store.

@@ -10,6 +10,7 @@
 #include "pc_services.h"
 #include "picture_drawing.h"
 #include "screen.h"
+#include "unpack.h"
 
 #include <unistd.h>
 
@@ -197,6 +198,46 @@ void draw_bits(Surface surface, uint16_t to, const uint8_t* rows, uint8_t count,
     busy();
     emulated_pc::draw_bits(to, rows, count, first, end, index,
                            [surface](uint16_t offset, uint8_t value) { store_into(surface, offset, value); });
+}
+
+// The surface's bytes from `to` on, one at a time; a match reads back what they hold.
+struct SurfacePlace {
+    Surface surface;
+    uint16_t to;
+    void store(uint32_t i, uint8_t index) const  // NOLINT(bugprone-easily-swappable-parameters): unpack::Stores's
+    {
+        const auto offset = static_cast<uint16_t>(to + i);
+        if (surface == Surface::frame)
+            frame[offset] = index;
+        else
+            machine.store(offset, index);
+    }
+    [[nodiscard]] uint8_t load(uint32_t i) const
+    {
+        const std::size_t offset = std::size_t{to} + i;
+        return surface == Surface::frame ? frame[offset] : machine.display()[offset];
+    }
+};
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                 uint32_t wanted, uint32_t capacity)
+{
+    busy();
+    if (to + std::uint64_t{wanted} > vga_hardware::display_bytes)
+        return false;
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Stores<SurfacePlace> target{{surface, to}};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from, uint32_t packed_bytes,
+                      uint32_t wanted, uint32_t capacity)
+{
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Buffer target{static_cast<std::uint8_t*>(work_place)};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
 }
 
 // Shows what changed, at most at the retrace's pace while the program is busy between its

@@ -61,6 +61,25 @@ struct Buffer {
     }
 };
 
+// A target whose bytes are stored and read back one at a time, through `Place`'s
+// store(i, byte) and load(i): display memory or a frame that the program reaches only so.
+template <class Place>
+struct Stores {
+    Place place;
+
+    template <class Source>
+    void copy_in(uint32_t to, const Source& packed, uint32_t from, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            place.store(to + i, packed.at(from + i));
+    }
+    void repeat(uint32_t to, uint32_t offset, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            place.store(to + i, place.load(to + i - offset));
+    }
+};
+
 // A packed picture's bands, read from its index.
 struct Layout {
     uint32_t band_rows = 0;
@@ -146,6 +165,71 @@ bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& ta
         target.repeat(out, offset, length);  // an offset of 1 repeats one byte
         out += length;
     }
+}
+
+// The first `wanted` bytes of one LZ4 block, the packed bytes [begin, end), of a picture of
+// `capacity` bytes (wanted <= capacity), into the target's bytes 0 to wanted - 1: for a
+// picture drawn from its top whose lower rows are not shown. Every length and offset is
+// checked as unpack_block checks them, against the capacity; nothing past `wanted` is
+// written and the rest of the block is not read. True when those bytes came out of a sound
+// block; on false, the target holds what was unpacked before the damage was found. With
+// wanted == capacity, the whole block is unpack_block's.
+template <class Source, class Target>
+bool unpack_block_until(const Source& packed, uint32_t begin, uint32_t end, Target& target, uint32_t wanted,
+                        uint32_t capacity)
+{
+    using namespace packed_pixels;
+    if (wanted > capacity)
+        return false;
+    if (wanted == capacity)
+        return unpack_block(packed, begin, end, target, capacity);
+    uint32_t in = begin;
+    uint32_t out = 0;
+    const auto extend = [&](uint32_t& length, uint32_t limit) {
+        for (;;) {
+            if (in == end)
+                return false;
+            const uint8_t more = packed.at(in++);
+            length += more;
+            if (length > limit)
+                return false;
+            if (more != length_byte_continues)
+                return true;
+        }
+    };
+    const auto within = [&](uint32_t count) { return count < wanted - out ? count : wanted - out; };
+    while (out < wanted) {
+        if (in == end)
+            return false;
+        const uint8_t token = packed.at(in++);
+        uint32_t literals = token >> 4;
+        if (literals == length_continues && !extend(literals, capacity - out))
+            return false;
+        if (literals > capacity - out || literals > end - in)
+            return false;
+        if (literals != 0) {
+            target.copy_in(out, packed, in, within(literals));
+            out += literals;
+            in += literals;
+        }
+        if (out >= wanted)
+            return true;
+        if (end - in < 2)
+            return false;  // the block ends before the bytes wanted
+        const uint32_t offset = packed.at(in) | static_cast<uint32_t>(packed.at(in + 1)) << 8;
+        in += 2;
+        if (offset == 0 || offset > out)
+            return false;
+        uint32_t length = token & length_continues;
+        if (length == length_continues && !extend(length, capacity - out))
+            return false;
+        length += min_match;
+        if (length > capacity - out)
+            return false;
+        target.repeat(out, offset, within(length));
+        out += length;
+    }
+    return true;
 }
 
 // Band `band` (below layout.bands) of the `size` packed bytes of a picture `width` by

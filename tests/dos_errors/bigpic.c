@@ -4,7 +4,7 @@
 
 PIXHDR_PIXELS const unsigned char big_PICDATA[205][320] = {{1}};
 static const unsigned char big_PALDATA[6] = {0, 0, 0, 63, 63, 63};
-static const struct pixhdr_picture big_picture = {320, 205, 2, big_PALDATA, big_PICDATA, 0};
+static const struct pixhdr_picture big_picture = {320, 205, 2, big_PALDATA, big_PICDATA, 0, 0};
 
 int main(void)
 {

@@ -18,7 +18,7 @@ upper=$(printf '%s' "$name" | tr 'a-z' 'A-Z')
         -e "s/^char PICDATA\\[/PIXHDR_PIXELS const unsigned char ${name}_PICDATA[/" "$header"
     echo
     echo "const struct pixhdr_picture ${name}_picture = {${upper}_WIDTH, ${upper}_HEIGHT, ${upper}_COLORS,"
-    echo "                                             ${name}_PALDATA, ${name}_PICDATA, 0};"
+    echo "                                             ${name}_PALDATA, ${name}_PICDATA, 0, 0};"
 } > "$source"
 
 {

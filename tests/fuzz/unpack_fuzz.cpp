@@ -1,6 +1,6 @@
 // Any bytes as a packed picture: the unpacker reads none outside them and writes none outside
 // each band's target, whatever they hold (the checks of unpack_fixture.h stop the program
-// otherwise). The input's first three bytes give the picture's size, up to 256 x 256; the
+// otherwise), nor outside the first bytes of a picture unpacked only that far. The input's first three bytes give the picture's size, up to 256 x 256; the
 // rest are the packed bytes. The same rest, taken as pixels, packs and unpacks to itself.
 #include "pack.h"
 #include "unpack_fixture.h"
@@ -18,6 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t height = 1U + data[1];
     const std::span<const std::uint8_t> rest(data + 3, size - 3);
     unpack_fixture::unpack_all(rest, width, height);
+
+    // The rest as one block, unpacked up to a part of the picture's bytes (data[2] / 255 of
+    // them): nothing read or written outside, and where the whole block is sound, its first
+    // bytes.
+    const std::uint32_t capacity = width * height;
+    const std::uint32_t wanted = capacity * data[2] / 255U;
+    const auto part = unpack_fixture::unpack_until(rest, wanted, capacity);
+    const auto whole = unpack_fixture::unpack_until(rest, capacity, capacity);
+    if (whole && !(part && std::equal(part->begin(), part->end(), whole->begin())))
+        std::abort();
 
     // The rest as the pixels of a picture `width` wide (the rows it fills), in bands of
     // 1 + data[2] % 64 rows.

@@ -127,7 +127,7 @@ Loaded load(const std::string& path, const pixraw::CommandLine& line)
 
 pixhdr_picture LoadedPicture::view() const
 {
-    return {width, height, colours, palette.data(), pixels.data(), nullptr};
+    return {width, height, colours, palette.data(), pixels.data(), nullptr, 0};
 }
 
 pixhdr::Refusable<LoadedPicture> load_picture(const std::string& path, const pixraw::CommandLine& line)

@@ -23,6 +23,11 @@ struct pixhdr_picture {
        (counted in numbers from the first); then each run as its first column and its
        length, a row's runs left to right, up to where the next row's start. */
     const void *runs;
+    /* 0 for a picture whose pixels are stored as they are. For one stored packed
+       (pixhdr_add_picture's PACK), the count of its packed bytes, which then lie at
+       pixel_place instead of its pixels; the kit unpacks them as it draws. 0 by default, so
+       an initialiser of the six fields above stays valid. */
+    unsigned long packed_bytes;
 };
 
 /* What the pictures' pixel arrays are declared with. In a DOS program of the kit each
