@@ -15,17 +15,17 @@
 #   samples  the documents' code samples, built against the installed package by g++ and,
 #            the C++ ones, again by clang++, whose warnings differ in a user's own build
 #   project  whole projects configured and built: against the installed package (and the
-#            example game played in a window), or this one with a picture of its own
+#            example games played in a window), or this one with a picture of its own
 # Each kind's COST makes CTest start the longer kinds first, also on a fresh clone that has
 # no timings of its own yet, so that the longest tests do not start last.
 set(PIXHDR_TEST_KINDS
   "lint 60 ^(lint|manual_pages_lint|clang_build)$"
   "bench 30 _bench_runs$"
-  "dos 20 ^(pixview_dos|dos_kit|example_game[.]dos)[._]"
+  "dos 20 ^(pixview_dos|dos_kit|example_(game|moving)[.]dos)[._]"
   "screen 5 ^(pixview_window|pixview_terminal)[.]"
   "studio 10 ^pixstudio_(server|browser)[.]"
   "samples 30 ^document_samples[.]"
-  "project 30 ^(install|example_game)[.]|^pixview_picture_options_")
+  "project 30 ^(install|example_(game|moving))[.]|^pixview_picture_options_")
 
 # Labels the tests that add_test added in the calling folder: call it deferred, at the
 # folder's end (cmake_language(DEFER CALL pixhdr_label_tests)), so that it sees them all.

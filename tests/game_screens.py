@@ -14,7 +14,7 @@ SEE_THROUGH = 0          # the sprites' key: pixraw --transparent's index
 NOT_LOADED = (0, 0, 0)   # a register the screen's palette does not reach: blacked out
 
 
-def _literal_bytes(literal):
+def literal_bytes(literal):
     """The bytes of a C string literal's text, its escapes read as a C compiler reads them."""
     values = []
     for octal, escaped, plain in re.findall(r'\\([0-7]{1,3})|\\(.)|(.)', literal, re.S):
@@ -32,7 +32,7 @@ def _numbers(text, declaration, path):
         literals = re.compile(r'\s*"((?:[^"\\]|\\.)*)",?')
         values, at = [], start.end()
         while (literal := literals.match(text, at)) is not None:
-            values += _literal_bytes(literal.group(1))
+            values += literal_bytes(literal.group(1))
             at = literal.end()
         return values
     end = text.index("};", start.end())
@@ -40,10 +40,10 @@ def _numbers(text, declaration, path):
 
 
 class Picture:
-    """A picture of the game as its data source (pixhdr_pictures/game/<name>.c) has it."""
+    """A picture of a game as its data source (pixhdr_pictures/<target>/<name>.c) has it."""
 
-    def __init__(self, build, name, palette=None):
-        path = os.path.join(build, "pixhdr_pictures", "game", name + ".c")
+    def __init__(self, build, name, palette=None, target="game"):
+        path = os.path.join(build, "pixhdr_pictures", target, name + ".c")
         check(os.path.exists(path), "no data source %s: is the game built?" % path)
         text = open(path).read()
         size = re.search(r"const unsigned char %s_PICDATA\[(\d+)\]\[(\d+)\]" % name, text)
@@ -86,13 +86,24 @@ class Screen:
     def draw(self, picture, left, top, key=None):
         """The picture with its top-left pixel at (left, top), only what lies on the screen;
         with a key, its pixels of that index left out."""
+        self.draw_part(picture, 0, 0, picture.width, picture.height, left, top, key)
+
+    def draw_part(self, picture, from_x, from_y, width, height, left, top, key=None):
+        """The rectangle of the picture from (from_x, from_y), width x height, with its
+        top-left pixel at (left, top): only what lies both on the picture and the screen."""
         if picture not in self.drawn:
             self.drawn.append(picture)
-        for y in range(max(0, -top), min(picture.height, SCREEN_H - top)):
-            for x in range(max(0, -left), min(picture.width, SCREEN_W - left)):
-                index = picture.pixel(x, y)
+        for y in range(max(0, -top, -from_y), min(height, SCREEN_H - top, picture.height - from_y)):
+            for x in range(max(0, -left, -from_x), min(width, SCREEN_W - left, picture.width - from_x)):
+                index = picture.pixel(from_x + x, from_y + y)
                 if index != key:
                     self.memory[(top + y) * SCREEN_W + left + x] = index
+
+    def fill(self, left, top, width, height, index):
+        """The rectangle to `index`, only what lies on the screen."""
+        for y in range(max(0, top), min(SCREEN_H, top + height)):
+            for x in range(max(0, left), min(SCREEN_W, left + width)):
+                self.memory[y * SCREEN_W + x] = index
 
     def colours(self):
         """[row][column] of (r, g, b): what the screen shows, each DAC value widened to 8 bits."""

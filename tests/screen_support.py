@@ -298,34 +298,43 @@ def read_xwd(data):
     return width, height, pixel
 
 
-def compare_window(shot, screen):
-    """Mismatches between a window screenshot and the expected screen, or None."""
+def window_screen(shot):
+    """(the 320 x 200 screen a window screenshot shows, [row][column] of (r, g, b), None),
+    or (None, why not)."""
     try:
         width, height, pixel = read_xwd(shot)
     except Failure as failure:  # a window caught while it is being set up: not yet
-        return str(failure)
+        return None, str(failure)
     # The 4:3 screen at a whole-number scale, centred, with black bars where the window's
     # shape differs.
     scale = min(width // SCREEN_W, height // LOGICAL_H)
     if scale < 1:
-        return "window is %d x %d, smaller than the screen" % (width, height)
+        return None, "window is %d x %d, smaller than the screen" % (width, height)
     left = (width - SCREEN_W * scale) // 2
     top = (height - LOGICAL_H * scale) // 2
     # The bars, where the window has any, are black whatever the screen's colour 0.
     for corner in ((0, 0), (width - 1, height - 1)) if left > 0 or top > 0 else ():
         if pixel(*corner) != BLACK:
-            return "window corner %s is %s, not black" % (corner, pixel(*corner))
-    wrong = []
-    for y in range(SCREEN_H):
-        # Each screen row is 1.2 times as tall as a column is wide.
-        wy = top + int((y + 0.5) * LOGICAL_H * scale / SCREEN_H)
-        for x in range(SCREEN_W):
-            got = pixel(left + int((x + 0.5) * scale), wy)
-            if got != screen[y][x]:
-                wrong.append((x, y, got, screen[y][x]))
+            return None, "window corner %s is %s, not black" % (corner, pixel(*corner))
+    # Each screen row is 1.2 times as tall as a column is wide.
+    rows = [top + int((y + 0.5) * LOGICAL_H * scale / SCREEN_H) for y in range(SCREEN_H)]
+    columns = [left + int((x + 0.5) * scale) for x in range(SCREEN_W)]
+    return [[pixel(wx, wy) for wx in columns] for wy in rows], None
+
+
+def differences(shown, screen):
+    """Mismatches between two screens of [row][column] colours, or None."""
+    wrong = [(x, y, shown[y][x], screen[y][x])
+             for y in range(SCREEN_H) for x in range(SCREEN_W) if shown[y][x] != screen[y][x]]
     if wrong:
         return "%d of 64000 pixels differ, first at %s" % (len(wrong), wrong[0])
     return None
+
+
+def compare_window(shot, screen):
+    """Mismatches between a window screenshot and the expected screen, or None."""
+    shown, problem = window_screen(shot)
+    return problem if shown is None else differences(shown, screen)
 
 
 def window_showing(session, found, screen, screenshot_path=None):
@@ -345,19 +354,22 @@ def window_showing(session, found, screen, screenshot_path=None):
     return None, problem
 
 
-def compare_frame(shot, screen):
-    """Mismatches between an unscaled 320 x 200 screenshot and the expected screen, or None."""
+def frame_screen(shot):
+    """(the screen an unscaled 320 x 200 screenshot shows, as window_screen gives it, None),
+    or (None, why not)."""
     try:
         width, height, pixel = read_xwd(shot)
     except Failure as failure:  # a window caught while it is being set up: not yet
-        return str(failure)
+        return None, str(failure)
     if (width, height) != (SCREEN_W, SCREEN_H):
-        return "frame is %d x %d" % (width, height)
-    wrong = [(x, y, pixel(x, y), screen[y][x])
-             for y in range(SCREEN_H) for x in range(SCREEN_W) if pixel(x, y) != screen[y][x]]
-    if wrong:
-        return "%d of 64000 pixels differ, first at %s" % (len(wrong), wrong[0])
-    return None
+        return None, "frame is %d x %d" % (width, height)
+    return [[pixel(x, y) for x in range(SCREEN_W)] for y in range(SCREEN_H)], None
+
+
+def compare_frame(shot, screen):
+    """Mismatches between an unscaled 320 x 200 screenshot and the expected screen, or None."""
+    shown, problem = frame_screen(shot)
+    return problem if shown is None else differences(shown, screen)
 
 
 # ---------------------------------------------------------------- processes
