@@ -112,13 +112,22 @@ inline uint32_t band_height(const Layout& layout, uint32_t height, uint32_t band
     return height - top < layout.band_rows ? height - top : layout.band_rows;
 }
 
-// One LZ4 block, the packed bytes [begin, end), into the target's bytes 0 to target_size - 1:
-// true when it gives exactly target_size bytes and ends there. On false, the target holds
-// what was unpacked before the damage was found.
+// The first `wanted` bytes of one LZ4 block, the packed bytes [begin, end), of a picture of
+// `capacity` bytes (wanted <= capacity), into the target's bytes 0 to wanted - 1. Every
+// length and offset is checked against the capacity before it is used; nothing past
+// `wanted` is written. With wanted == capacity the whole block is read and must give exactly
+// that many bytes and end there, with a sequence of literals alone; with fewer, for a
+// picture drawn from its top whose lower rows are not shown, the rest of the block is not
+// read. True when those bytes came out of a sound block; on false, the target holds what was
+// unpacked before the damage was found.
 template <class Source, class Target>
-bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& target, uint32_t target_size)
+bool unpack_block_until(const Source& packed, uint32_t begin, uint32_t end, Target& target, uint32_t wanted,
+                        uint32_t capacity)
 {
     using namespace packed_pixels;
+    if (wanted > capacity)
+        return false;
+    const bool whole = wanted == capacity;
     uint32_t in = begin;
     uint32_t out = 0;
     // A length's continuation bytes, added to `length` while it stays within `limit`.
@@ -134,71 +143,10 @@ bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& ta
                 return true;
         }
     };
-    for (;;) {
-        if (in == end)
-            return false;
-        const uint8_t token = packed.at(in++);
-        uint32_t literals = token >> 4;
-        if (literals == length_continues && !extend(literals, target_size - out))
-            return false;
-        if (literals > target_size - out || literals > end - in)
-            return false;
-        if (literals != 0) {  // most sequences of flat art have none
-            target.copy_in(out, packed, in, literals);
-            out += literals;
-            in += literals;
-        }
-        if (in == end)
-            return out == target_size;  // the last sequence: literals alone
-        if (end - in < 2)
-            return false;
-        const uint32_t offset = packed.at(in) | static_cast<uint32_t>(packed.at(in + 1)) << 8;
-        in += 2;
-        if (offset == 0 || offset > out)
-            return false;  // before the start of the band
-        uint32_t length = token & length_continues;
-        if (length == length_continues && !extend(length, target_size - out))
-            return false;
-        length += min_match;
-        if (length > target_size - out)
-            return false;
-        target.repeat(out, offset, length);  // an offset of 1 repeats one byte
-        out += length;
-    }
-}
-
-// The first `wanted` bytes of one LZ4 block, the packed bytes [begin, end), of a picture of
-// `capacity` bytes (wanted <= capacity), into the target's bytes 0 to wanted - 1: for a
-// picture drawn from its top whose lower rows are not shown. Every length and offset is
-// checked as unpack_block checks them, against the capacity; nothing past `wanted` is
-// written and the rest of the block is not read. True when those bytes came out of a sound
-// block; on false, the target holds what was unpacked before the damage was found. With
-// wanted == capacity, the whole block is unpack_block's.
-template <class Source, class Target>
-bool unpack_block_until(const Source& packed, uint32_t begin, uint32_t end, Target& target, uint32_t wanted,
-                        uint32_t capacity)
-{
-    using namespace packed_pixels;
-    if (wanted > capacity)
-        return false;
-    if (wanted == capacity)
-        return unpack_block(packed, begin, end, target, capacity);
-    uint32_t in = begin;
-    uint32_t out = 0;
-    const auto extend = [&](uint32_t& length, uint32_t limit) {
-        for (;;) {
-            if (in == end)
-                return false;
-            const uint8_t more = packed.at(in++);
-            length += more;
-            if (length > limit)
-                return false;
-            if (more != length_byte_continues)
-                return true;
-        }
-    };
     const auto within = [&](uint32_t count) { return count < wanted - out ? count : wanted - out; };
-    while (out < wanted) {
+    for (;;) {
+        if (!whole && out >= wanted)
+            return true;
         if (in == end)
             return false;
         const uint8_t token = packed.at(in++);
@@ -207,29 +155,39 @@ bool unpack_block_until(const Source& packed, uint32_t begin, uint32_t end, Targ
             return false;
         if (literals > capacity - out || literals > end - in)
             return false;
-        if (literals != 0) {
+        if (literals != 0) {  // most sequences of flat art have none
             target.copy_in(out, packed, in, within(literals));
             out += literals;
             in += literals;
         }
-        if (out >= wanted)
+        if (in == end)
+            return out >= wanted;  // the last sequence: literals alone
+        if (!whole && out >= wanted)
             return true;
         if (end - in < 2)
-            return false;  // the block ends before the bytes wanted
+            return false;
         const uint32_t offset = packed.at(in) | static_cast<uint32_t>(packed.at(in + 1)) << 8;
         in += 2;
         if (offset == 0 || offset > out)
-            return false;
+            return false;  // before the start of the band
         uint32_t length = token & length_continues;
         if (length == length_continues && !extend(length, capacity - out))
             return false;
         length += min_match;
         if (length > capacity - out)
             return false;
-        target.repeat(out, offset, within(length));
+        target.repeat(out, offset, within(length));  // an offset of 1 repeats one byte
         out += length;
     }
-    return true;
+}
+
+// One LZ4 block, the packed bytes [begin, end), into the target's bytes 0 to target_size - 1:
+// true when it gives exactly target_size bytes and ends there. On false, the target holds
+// what was unpacked before the damage was found.
+template <class Source, class Target>
+bool unpack_block(const Source& packed, uint32_t begin, uint32_t end, Target& target, uint32_t target_size)
+{
+    return unpack_block_until(packed, begin, end, target, target_size, target_size);
 }
 
 // Band `band` (below layout.bands) of the `size` packed bytes of a picture `width` by
