@@ -16,7 +16,7 @@ set(cases
   "bigcode|BIGCODE.EXE: its code takes 7[0-9][0-9][0-9][0-9] bytes, more than the 65536 of one segment"
   "fulldata|FULLDATA.EXE: its data take 64[0-9][0-9][0-9] bytes, more than the 63472 that the data segment holds beside the stack"
   "toomuch|TOOMUCH.EXE: it needs 6[0-9][0-9][0-9][0-9][0-9] bytes of memory \\(code, pictures and the 64 KiB data segment\\), more than the 589824 that a DOS program may take of conventional memory"
-  "eightfrm|EIGHTFRM.EXE: it needs 6[0-9][0-9][0-9][0-9][0-9] bytes of memory \\(code, pictures and the 64 KiB data segment\\), more than the 589824 that a DOS program may take of conventional memory"
+  "eightfrm|EIGHTFRM.EXE: it needs 6[0-9][0-9][0-9][0-9][0-9] bytes of memory \\(code, pictures, the 64 KiB data segment and the 64000-byte off-screen frame\\), more than the 589824 that a DOS program may take of conventional memory"
   "packwork|PACKWORK.EXE: it needs 6[0-9][0-9][0-9][0-9][0-9] bytes of memory \\(code, pictures, the 64 KiB data segment and the 64000-byte work area of packed pictures\\), more than the 589824 that a DOS program may take of conventional memory"
   "orphan|ORPHAN.EXE: its section .mydata \\(in [^)]*orphan.c.obj\\) has no place in a DOS program: code goes to .text, constants and data to .rodata, .data and .bss, pictures' pixels to .pixhdr.pixels"
   "stdio|stdio.c: <stdio.h> is not in the kit: ${no_library}: ${instead}"

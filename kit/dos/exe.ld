@@ -101,6 +101,7 @@ SECTIONS
         *(.pixhdr.frame)
     }
     __frame_paragraph = ADDR(.frame) / 16;
+    __frame_size = SIZEOF(.frame);
 
     /* The kit's work area, where packed pictures drawn in part, clipped or keyed are
        unpacked: pixhdr_unpack_area, the common symbol that each packed picture's source

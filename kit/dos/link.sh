@@ -168,9 +168,14 @@ if [ "$status" -ne 0 ]; then
     esac
     case $messages in
     *"pixhdr: more than conventional memory"*)
+        # What the memory holds, each part named where the program has it.
+        parts="code, pictures"
+        last="the 64 KiB data segment"
+        frame=$(from_map symbol __frame_size)
         work=$(from_map symbol __work_size)
-        parts="code, pictures and the 64 KiB data segment"
-        [ "${work:-0}" -eq 0 ] || parts="code, pictures, the 64 KiB data segment and the $work-byte work area of packed pictures"
+        if [ "${frame:-0}" -ne 0 ]; then parts="$parts, $last"; last="the $frame-byte off-screen frame"; fi
+        if [ "${work:-0}" -ne 0 ]; then parts="$parts, $last"; last="the $work-byte work area of packed pictures"; fi
+        parts="$parts and $last"
         refuse_memory "it needs $(from_map symbol __memory_size) bytes of memory ($parts), more than the $memory_limit that a DOS program may take of conventional memory" ;;
     esac
     printf '%s\n' "$messages" >&2
