@@ -10,11 +10,14 @@ interleaved:
                (for 4096 x 4096 pixels, 262,144 frame pictures);
   xxd -i       `xxd -i` of the same pixels;
   picture C++  and sheet C++: the C++ sources (`c++ -O2 -c`), where a string literal may
-               not fill its array and the pixels stay lists of numbers.
+               not fill its array and the pixels stay lists of numbers;
+  sheet before with --baseline <another pixhdr-source>: that one's C source of the sheet, to
+               set a change beside what it changes.
 Prints each one's median compile time and peak memory (GNU time's %M, the compiler's own
 processes included), and their ratios to xxd -i's.
 
     generated_source_bench.py --source build/release/generator/pixhdr-source [--side 4096] [--repeat 1]
+                              [--baseline <pixhdr-source>] [--cc cc] [--cxx c++]
 """
 import argparse
 import os
@@ -63,6 +66,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--cc", default="cc")
     parser.add_argument("--cxx", default="c++")
+    parser.add_argument("--baseline", help="another pixhdr-source, whose sheet is compiled beside")
     args = parser.parse_args()
     if args.side % FRAME:
         sys.exit("--side must be a multiple of %d" % FRAME)
@@ -74,6 +78,11 @@ def main():
         for language in ("c", "cpp"):
             run([source, "source", raw, "photo", "photo." + language], folder)
             run([source, "source", raw, "walk", "walk." + language, "frames", str(FRAME), str(FRAME), "0"], folder)
+        before = os.path.join(folder, "before")
+        if args.baseline:
+            os.mkdir(before)
+            run([os.path.abspath(args.baseline), "source", raw, "walk", os.path.join(before, "walk.c"),
+                 "frames", str(FRAME), str(FRAME), "0"], folder)
         with open(os.path.join(folder, "xxd.c"), "w") as out:
             subprocess.check_call(["xxd", "-i", "pixels.raw.pixels"], cwd=folder, stdout=out)
 
@@ -85,7 +94,16 @@ def main():
             ("picture C++", [args.cxx, "-O2", "-c"] + include + ["photo.cpp"]),
             ("sheet C++", [args.cxx, "-O2", "-c"] + include + ["walk.cpp"]),
         ]
-        sizes = {name: os.path.getsize(os.path.join(folder, command[-1])) for name, command in cases}
+        if args.baseline:
+            cases.insert(2, ("sheet before", [args.cc, "-O2", "-c", "-I", os.path.abspath(KIT_INCLUDE), "-I", before,
+                                              os.path.join(before, "walk.c")]))
+        # A source's text, with the files of it that it includes beside it (a sheet's frames).
+        sizes = {}
+        for name, command in cases:
+            path = os.path.join(folder, command[-1])
+            included = path[:-len(".c")] + "_frames.inc"
+            sizes[name] = os.path.getsize(path) + (os.path.getsize(included) if path.endswith(".c") and
+                                                    os.path.exists(included) else 0)
         times = {name: [] for name, _ in cases}
         memory = {name: [] for name, _ in cases}
         for _ in range(args.repeat):

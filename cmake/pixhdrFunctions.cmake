@@ -398,8 +398,8 @@ function(_pixhdr_frames call prefix result)
   set(${result} frames ${width} ${height} ${count} PARENT_SCOPE)
 endfunction()
 
-# The rule for the named sources of <picture>: <name>.c (or .cpp where C is not enabled) and
-# <name>.h in <folder>; <kind> is palette, member <group> or nothing, a sprite sheet's frames
+# The rule for the named sources of <picture>: <name>.c (or .cpp where C is not enabled),
+# <name>.h and a C sheet's <name>_frames.inc in <folder>; <kind> is palette, member <group> or nothing, a sprite sheet's frames
 # follow as _pixhdr_frames gives them, then pixraw's options after OPTIONS, the files the
 # rule depends on besides the picture after DEPENDS. RUNS: index 0 is see-through, so the
 # runs of the other pixels go into the sources too. PACK: the pixels are stored packed.
@@ -418,9 +418,15 @@ function(_pixhdr_named_sources picture name folder source_result)
     set(extension c)
   endif()
   set(source "${folder}/${name}.${extension}")
+  # A sheet's C source keeps its frames for any compiler in <name>_frames.inc, which it
+  # includes where that form is taken; like <name>.h, replaced only when its text changes.
+  set(byproducts "${folder}/${name}.h")
+  if(extension STREQUAL "c" AND arg_FRAMES AND NOT arg_PACK)
+    list(APPEND byproducts "${folder}/${name}_frames.inc")
+  endif()
   add_custom_command(
     OUTPUT "${source}"
-    BYPRODUCTS "${folder}/${name}.h"
+    BYPRODUCTS ${byproducts}
     COMMAND $<TARGET_FILE:pixhdr::source> source "${picture}" ${name} "${source}" ${arg_KIND} ${arg_FRAMES} ${runs} -- ${arg_OPTIONS}
     DEPENDS "${picture}" ${arg_DEPENDS} pixhdr::source
     COMMENT "Making the sources of the picture ${name}"

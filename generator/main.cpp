@@ -5,7 +5,9 @@
 //   pixhdr-source source <picture> <name> <data source> [palette | member <group>]
 //                 [frames <width> <height> <count>] [runs] [packed] [-- <pixraw option>...]
 //     The picture's named sources: the data source (C where it ends in .c, else C++) and
-//     <name>.h beside it (picture_source.h), that header replaced only when its text changes.
+//     <name>.h beside it (picture_source.h), and for a sheet in C that is not packed
+//     <name>_frames.inc, its frames for any compiler; those two are replaced only when their
+//     text changes.
 //
 // The picture is an HSI Raw file, or any picture pixraw reads, converted here with the
 // options (picture_input.h). Every failure is one line on standard error naming the picture,
@@ -112,6 +114,24 @@ std::optional<std::string> file_text(const std::filesystem::path& path)
     return text.str();
 }
 
+// Whether the file at `path` holds exactly `text`, read a block at a time.
+bool holds_text(const std::filesystem::path& path, const std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<char> block(std::size_t{1} << 16);
+    std::size_t at = 0;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > text.size() - at || text.compare(at, got, block.data(), got) != 0)
+            return false;
+        at += got;
+    }
+    return in.eof() && at == text.size();
+}
+
 // `text` into a new OutputFile for `path`, finished but not yet in place.
 std::unique_ptr<pixhdr::OutputFile> written(const std::string& path, const std::string& text)
 {
@@ -144,28 +164,43 @@ int write_sources(const std::string& picture, const std::string& source, const p
         return cannot_make(source, picture, cannot_open_output);
     bool rows_ended = false;
     long long packed_bytes = 0;
+    std::string frames_text;
     pixhdr::PictureRows* rows = request.kind == pixhdr::SourceKind::palette ? nullptr : opened->rows.get();
-    if (!pixhdr::write_data_source(data->stream(), request, opened->picture, rows, frames, rows_ended, &packed_bytes))
+    if (!pixhdr::write_data_source(data->stream(), request, opened->picture, rows, frames, rows_ended, &packed_bytes,
+                                   &frames_text))
         return cannot_make(source, picture, rows_ended ? not_whole_hsi_raw : cannot_write_output);
     if (!data->finish())
         return cannot_make(source, picture, cannot_write_output);
 
     // The declarations are replaced only when their text changes, so that new pixels
-    // rebuild no source that includes them.
-    const std::string declarations = (std::filesystem::path(source).parent_path() / (request.name + ".h")).string();
+    // rebuild no source that includes them; and so is a sheet's file of frames.
+    const std::filesystem::path folder = std::filesystem::path(source).parent_path();
+    const std::string declarations = (folder / (request.name + ".h")).string();
     const std::string text = pixhdr::declarations_text(request, opened->picture, frames, packed_bytes);
+    std::vector<pixhdr::OutputFile*> outputs{data.get()};
+    std::vector<std::string> names{source};
     std::unique_ptr<pixhdr::OutputFile> header;
     if (file_text(declarations) != text) {
         header = written(declarations, text);
         if (!header)
             return cannot_make(declarations, picture, cannot_write_output);
-    }
-    std::vector<pixhdr::OutputFile*> outputs{data.get()};
-    if (header)
         outputs.push_back(header.get());
+        names.push_back(declarations);
+    }
+    std::unique_ptr<pixhdr::OutputFile> frames_file;
+    if (pixhdr::has_frames_source(request)) {
+        const std::string frames_source = (folder / pixhdr::frames_source_name(request.name)).string();
+        if (!holds_text(frames_source, frames_text)) {
+            frames_file = written(frames_source, frames_text);
+            if (!frames_file)
+                return cannot_make(frames_source, picture, cannot_write_output);
+            outputs.push_back(frames_file.get());
+            names.push_back(frames_source);
+        }
+    }
     std::size_t failed = 0;
     if (!pixhdr::OutputFile::commit_all(outputs, failed))
-        return cannot_make(failed == 0 ? source : declarations, picture, cannot_write_output);
+        return cannot_make(names[failed], picture, cannot_write_output);
 
     if (request.kind == pixhdr::SourceKind::picture && !request.frames)
         if (const auto note = pixhdr::larger_than_screen_note(picture, *opened))

@@ -22,6 +22,8 @@ constexpr int palette_entries_per_line = 5;
 class Text {
 public:
     explicit Text(std::FILE* out) : out_(out) { text_.reserve(flush_size + 4096); }
+    // Text kept in `into` rather than written.
+    explicit Text(std::string& into) : into_(&into) { text_.reserve(flush_size + 4096); }
 
     Text& operator<<(std::string_view part)
     {
@@ -47,7 +49,7 @@ public:
     bool finish()
     {
         drain();
-        if (!failed_ && std::fflush(out_) != 0)
+        if (!failed_ && out_ != nullptr && std::fflush(out_) != 0)
             failed_ = true;
         return !failed_;
     }
@@ -55,12 +57,15 @@ public:
 private:
     void drain()
     {
-        if (!failed_ && !text_.empty() && std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size())
+        if (into_ != nullptr)
+            into_->append(text_);
+        else if (!failed_ && !text_.empty() && std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size())
             failed_ = true;
         text_.clear();
     }
 
-    std::FILE* out_;
+    std::FILE* out_ = nullptr;
+    std::string* into_ = nullptr;
     std::string text_;
     bool failed_ = false;
 };
@@ -430,9 +435,12 @@ std::optional<std::vector<std::uint8_t>> read_frames(const SourceRequest& reques
     return pixels;
 }
 
-// A sheet: its frames read, then written in the source's forms.
+// A sheet: its frames read, then written in the source's forms. In C the portable form goes
+// to `portable`, the text of <name>_frames.inc, which the source includes where it is wanted:
+// a preprocessor that skips a form still reads each of its literals, and the portable form
+// has one for each row of each frame.
 bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& picture, PictureRows& rows,
-                 int frames, bool& rows_ended)
+                 int frames, bool& rows_ended, std::string& portable)
 {
     const FrameCut& cut = *request.frames;
     const auto width = static_cast<std::size_t>(cut.width);
@@ -456,15 +464,25 @@ bool write_sheet(Text& text, const SourceRequest& request, const SourcePicture& 
     for (std::size_t frame = 0; frame < runs.size(); ++frame)
         for (std::size_t r = 0; r < height; ++r)
             runs[frame].add_row(std::span(pixels).subspan((frame * height + r) * width, width));
-    if (request.language == SourceLanguage::cxx || request.runs) {
+    if (request.language == SourceLanguage::cxx) {
         put_portable_sheet(text, request, picture, pixels, frames, padded, runs);
+        return true;
+    }
+    {
+        Text included(portable);
+        included << "/* " << request.name << ": made by pixhdr; the frames of " << request.name
+                 << ".c for any compiler, which it includes. */\n";
+        put_portable_sheet(included, request, picture, pixels, frames, padded, runs);
+        included.finish();
+    }
+    const std::string include = "#include \"" + frames_source_name(request.name) + "\"\n";
+    if (request.runs) {
+        text << "/* A literal a row of a frame, for any compiler. */\n" << include;
         return true;
     }
     text << fast_sheet_condition(padded != size);
     put_fast_sheet(text, request, picture, pixels, frames);
-    text << "#else\n/* Any other compiler: a literal a row of a frame. */\n";
-    put_portable_sheet(text, request, picture, pixels, frames, padded, runs);
-    text << "#endif\n";
+    text << "#else\n/* Any other compiler: a literal a row of a frame. */\n" << include << "#endif\n";
     return true;
 }
 
@@ -663,10 +681,25 @@ std::string declarations_text(const SourceRequest& request, const SourcePicture&
     return text;
 }
 
+bool has_frames_source(const SourceRequest& request)
+{
+    return request.kind != SourceKind::palette && request.frames && request.language == SourceLanguage::c &&
+           !request.packed;
+}
+
+std::string frames_source_name(const std::string& name)
+{
+    return name + "_frames.inc";
+}
+
 bool write_data_source(std::FILE* out, const SourceRequest& request, const SourcePicture& picture,
-                       PictureRows* rows, int frames, bool& rows_ended, long long* packed_bytes)
+                       PictureRows* rows, int frames, bool& rows_ended, long long* packed_bytes,
+                       std::string* frames_text)
 {
     rows_ended = false;
+    std::string unused;
+    std::string& portable = frames_text != nullptr ? *frames_text : unused;
+    portable.clear();
     Text text(out);
     text << "/* " << request.name << ": made by pixhdr; the declarations are in " << request.name << ".h. */\n";
     text << "#include \"" << request.name << ".h\"\n";
@@ -682,7 +715,7 @@ bool write_data_source(std::FILE* out, const SourceRequest& request, const Sourc
     }
     if (request.kind != SourceKind::palette && rows != nullptr) {
         const bool whole = request.packed   ? write_packed(text, request, picture, *rows, frames, rows_ended, packed_bytes)
-                           : request.frames ? write_sheet(text, request, picture, *rows, frames, rows_ended)
+                           : request.frames ? write_sheet(text, request, picture, *rows, frames, rows_ended, portable)
                                             : write_picture(text, request, picture, *rows, rows_ended);
         if (!whole)
             return false;

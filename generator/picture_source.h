@@ -18,7 +18,10 @@
 // The pixels of the C source are a string literal a row, each exactly as long as its row:
 // C lets such a literal fill its array and leave out the terminating NUL, and a compiler
 // takes one literal far faster than a list of numbers. C++ does not allow that, so the C++
-// source keeps lists of numbers in braces.
+// source keeps lists of numbers in braces. A sheet's C source gives gcc and clang its frames
+// as one array and its table for the assembler; the frames for any compiler (a literal a
+// row of a frame, the table in C) are in a file of their own, <name>_frames.inc beside it,
+// which the source includes only where that form is taken.
 //
 // A packed picture (PACK) has its packed bytes in <name>_PACKED instead (a sheet's frames
 // each packed alone, one after another), where the pixels would be, and each picture's
@@ -101,11 +104,20 @@ Refusable<int> frames_kept(int width, int height, const FrameCut& cut, const std
 std::string declarations_text(const SourceRequest& request, const SourcePicture& picture, int frames = 0,
                               long long packed_bytes = 0);
 
+// Whether the request's data source includes <name>_frames.inc: a sheet in C, not packed.
+bool has_frames_source(const SourceRequest& request);
+
+// The name of the file of a sheet's frames for any compiler, beside its data source.
+std::string frames_source_name(const std::string& name);
+
 // Writes the data source to `out`, reading the pixels from `rows` (none for a palette);
 // `frames` is frames_kept's count for a sheet. False when the rows end early (nothing more is
 // written then) or a write fails: `rows_ended` tells which. A packed picture's count of packed
-// bytes goes to `packed_bytes` (where given).
+// bytes goes to `packed_bytes` (where given). The text of frames_source_name(name) goes to
+// `frames_text`, which must be given where has_frames_source(request); it is emptied for any
+// other request.
 bool write_data_source(std::FILE* out, const SourceRequest& request, const SourcePicture& picture,
-                       PictureRows* rows, int frames, bool& rows_ended, long long* packed_bytes = nullptr);
+                       PictureRows* rows, int frames, bool& rows_ended, long long* packed_bytes = nullptr,
+                       std::string* frames_text = nullptr);
 
 }  // namespace pixhdr

@@ -44,6 +44,10 @@ class Sheet:
                                                              % name.upper(), header)}
         check(len(size) == 3, "%s.h has no frames' size" % name)
         text = open(os.path.join(folder, name + ".c")).read()
+        # The frames in the form any compiler takes, in their own file where the source has one.
+        frames_file = os.path.join(folder, name + "_frames.inc")
+        if '#include "%s_frames.inc"' % name in text:
+            text = open(frames_file).read()
         start = text.index("%s_PICDATA[" % name)
         end = text.index("\n};", start)
         pixels = []

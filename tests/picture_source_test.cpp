@@ -60,7 +60,11 @@ struct Written {
     bool whole = false;
     bool rows_ended = false;
     std::string text;
+    std::string frames;  // a C sheet's <name>_frames.inc
     long long packed_bytes = 0;
+
+    // Where the form any compiler takes is: a C sheet's in its file of frames.
+    const std::string& portable() const { return frames.empty() ? text : frames; }
 };
 
 Written write(const pixhdr::SourceRequest& request, const pixhdr::SourcePicture& picture, const Bytes& pixels,
@@ -69,9 +73,10 @@ Written write(const pixhdr::SourceRequest& request, const pixhdr::SourcePicture&
     HeldRows rows(pixels, std::min(available, pixels.size()));
     fixture::File out(std::tmpfile());
     Written written;
-    written.whole =
-        pixhdr::write_data_source(out.get(), request, picture, &rows, frames, written.rows_ended, &written.packed_bytes);
+    written.whole = pixhdr::write_data_source(out.get(), request, picture, &rows, frames, written.rows_ended,
+                                              &written.packed_bytes, &written.frames);
     written.text = fixture::contents(out.get());
+    EXPECT_EQ(written.frames.empty(), !pixhdr::has_frames_source(request) || !written.whole);
     return written;
 }
 
@@ -273,10 +278,10 @@ TEST(PictureSource, FramesCutLeftToRightTopToBottom)
             ASSERT_TRUE(written.whole);
 
             const std::vector<Bytes> groups = initialiser_groups(
-                definition(written.text, "PIXHDR_PIXELS const unsigned char walk_PICDATA[WALK_FRAMES][WALK_HEIGHT]"));
+                definition(written.portable(), "PIXHDR_PIXELS const unsigned char walk_PICDATA[WALK_FRAMES][WALK_HEIGHT]"));
             EXPECT_EQ(frames_read_back(groups, language, c.height),
                       expected_frames(pixels, c.sheet_width, c.width, c.height, c.kept));
-            const std::string table = definition(written.text, "const struct pixhdr_picture walk_picture[WALK_FRAMES]");
+            const std::string table = definition(written.portable(), "const struct pixhdr_picture walk_picture[WALK_FRAMES]");
             const std::string entry = "    {" + std::to_string(c.width) + ", " + std::to_string(c.height) +
                                       ", 256, walk_PALDATA, &walk_PICDATA[";
             EXPECT_NE(table.find(entry + std::to_string(c.kept - 1) + "], 0, 0},"), std::string::npos);
@@ -321,10 +326,13 @@ TEST(PictureSource, RunsOfOpaquePixelsWhereIndexZeroIsSeeThrough)
                                            language, true};
         const Written cut = write(frames, picture_of(6, 1, 8), sheet, 3);
         ASSERT_TRUE(cut.whole);
-        EXPECT_EQ(runs_numbers(cut.text, "coin"), (std::vector<int>{2, 4, 1, 1, /**/ 2, 4, 0, 2, /**/ 2, 2}));
-        EXPECT_NE(cut.text.find("&coin_PICDATA[0], coin_RUNS, 0},\n"), std::string::npos);
-        EXPECT_NE(cut.text.find("&coin_PICDATA[1], coin_RUNS + 4, 0},\n"), std::string::npos);
-        EXPECT_NE(cut.text.find("&coin_PICDATA[2], coin_RUNS + 8, 0},\n"), std::string::npos);
+        EXPECT_EQ(runs_numbers(cut.portable(), "coin"), (std::vector<int>{2, 4, 1, 1, /**/ 2, 4, 0, 2, /**/ 2, 2}));
+        EXPECT_NE(cut.portable().find("&coin_PICDATA[0], coin_RUNS, 0},\n"), std::string::npos);
+        EXPECT_NE(cut.portable().find("&coin_PICDATA[1], coin_RUNS + 4, 0},\n"), std::string::npos);
+        EXPECT_NE(cut.portable().find("&coin_PICDATA[2], coin_RUNS + 8, 0},\n"), std::string::npos);
+        if (language == SourceLanguage::c) {  // the one form, with its runs: included always
+            EXPECT_NE(cut.text.find("\n#include \"coin_frames.inc\"\n"), std::string::npos);
+        }
 
         // 15,000 runs a row: 90,004 numbers, past what a 16-bit start can reach.
         Bytes striped(90000);
@@ -345,7 +353,7 @@ TEST(PictureSource, DosFramesArePaddedToParagraphs)
     const Bytes pixels = sheet_pixels(6, 5);
     const pixhdr::SourcePicture picture = picture_of(6, 5, 16);
     const pixhdr::SourceRequest c{"coin", SourceKind::picture, "", pixhdr::FrameCut{3, 5, "0"}, SourceLanguage::c};
-    const std::string c_text = write(c, picture, pixels, 2).text;
+    const std::string c_text = write(c, picture, pixels, 2).frames;
     EXPECT_NE(c_text.find("#if defined(PIXHDR_DOS)\nPIXHDR_PIXELS const struct {\n    unsigned char rows[COIN_HEIGHT]"
                           "[COIN_WIDTH];\n    unsigned char padding[1];\n} coin_PICDATA[COIN_FRAMES] = {\n#else\n"),
               std::string::npos);
@@ -356,8 +364,9 @@ TEST(PictureSource, DosFramesArePaddedToParagraphs)
               std::string::npos);
 
     const pixhdr::SourceRequest whole{"tile", SourceKind::picture, "", pixhdr::FrameCut{4, 4, "0"}, SourceLanguage::c};
-    const std::string tile = write(whole, picture_of(8, 4, 16), sheet_pixels(8, 4), 2).text;
-    EXPECT_EQ(tile.find("PIXHDR_DOS"), std::string::npos) << "frames of whole paragraphs need no other layout";
+    const Written tile = write(whole, picture_of(8, 4, 16), sheet_pixels(8, 4), 2);
+    EXPECT_EQ((tile.text + tile.frames).find("PIXHDR_DOS"), std::string::npos)
+        << "frames of whole paragraphs need no other layout";
 }
 
 TEST(PictureSource, SheetsThatAreNotWholeFramesOrTooFewAreRefused)
@@ -471,8 +480,9 @@ TEST(PictureSource, DeclarationsOfAPictureAndOfASheetInAGroup)
 }  // namespace
 
 // A sheet's C source as compilers take it: gcc's and clang's form (one array, the table for
-// the assembler) and the form of any other compiler (a literal a row, the table in C) must
-// give the same frames and the same table, read by a program through the declarations.
+// the assembler) and the form of any other compiler (a literal a row, the table in C, in the
+// file of frames that the source includes only for it) must give the same frames and the
+// same table, read by a program through the declarations.
 TEST(PictureSource, SheetInCLinksTheSameFramesInEveryForm)
 {
     const std::string folder = testing::TempDir() + "pixhdr_sheet_forms";
@@ -482,7 +492,8 @@ TEST(PictureSource, SheetInCLinksTheSameFramesInEveryForm)
     const pixhdr::SourcePicture picture = picture_of(sheet_width, sheet_height, 256);
     const pixhdr::SourceRequest request{"walk", SourceKind::picture, "", pixhdr::FrameCut{width, height, "7"},
                                         SourceLanguage::c};
-    const std::string source = write(request, picture, pixels, 7).text;
+    const Written written = write(request, picture, pixels, 7);
+    const std::string& source = written.text;
     const auto save = [&](const std::string& name, const std::string& text) {
         std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
         ASSERT_NE(out, nullptr);
@@ -490,6 +501,7 @@ TEST(PictureSource, SheetInCLinksTheSameFramesInEveryForm)
         ASSERT_EQ(std::fclose(out), 0);
     };
     save("walk.c", source);
+    save("walk_frames.inc", written.frames);
     save("walk.h", pixhdr::declarations_text(request, picture, 7));
     std::string expected;
     for (const Bytes& frame : expected_frames(pixels, sheet_width, width, height, 7))
@@ -515,6 +527,14 @@ TEST(PictureSource, SheetInCLinksTheSameFramesInEveryForm)
         EXPECT_EQ(std::system(build.c_str()), 0) << build;
     }
     EXPECT_NE(source.find("__attribute__((alias(\"walk_pixhdr_bytes\")))"), std::string::npos);
+    // Each form is in one file only: the rows' literals and the table in C are not in the
+    // source, whose preprocessor would read them all even where it skips them.
+    EXPECT_NE(source.find("#else\n/* Any other compiler: a literal a row of a frame. */\n"
+                          "#include \"walk_frames.inc\"\n#endif\n"),
+              std::string::npos);
+    EXPECT_EQ(source.find("walk_picture[WALK_FRAMES]"), std::string::npos);
+    EXPECT_EQ(written.frames.find("__asm__"), std::string::npos);
+    EXPECT_EQ(written.frames.rfind("/* walk: made by pixhdr; ", 0), 0U);
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// pixhdr-source run as the CMake functions run it: the declarations header kept when only
-// the pixels change, a packed picture's packed bytes declared, and a failure that leaves both
-// outputs as they were.
+// pixhdr-source run as the CMake functions run it: the declarations header (and a sheet's file
+// of frames) kept when their text does not change, a packed picture's packed bytes declared,
+// and a failure that leaves the outputs as they were.
 #include "picture_fixture.h"
 #include "program_runner.h"
 
@@ -53,6 +53,42 @@ TEST_F(PixhdrSource, DeclarationsRewrittenOnlyWhenTheirTextChanges)
     ASSERT_EQ(make_sources().status, 0);
     EXPECT_NE(fs::last_write_time(path("hero.h")), long_ago);
     EXPECT_NE(fixture::read_file(path("hero.h")).find("#define HERO_WIDTH 5\n"), std::string::npos);
+}
+
+// A sheet in C keeps its frames for other compilers in hero_frames.inc, which, like the
+// declarations, is rewritten only when its text changes, and is left as it was by a failure.
+TEST_F(PixhdrSource, SheetsFramesFileRewrittenOnlyWhenItsTextChanges)
+{
+    const auto run = [&] {
+        return run_program(PIXHDR_SOURCE_PATH, {"source", "hero.raw", "hero", "hero.c", "frames", "2", "2", "0", "--"},
+                           scratch_.work(), scratch_.root());
+    };
+    write_raw(fixture::patterned(4, 2, 3));
+    ASSERT_EQ(make_sources().status, 0);
+    EXPECT_FALSE(fs::exists(path("hero_frames.inc"))) << "a picture that is no sheet has one form";
+
+    ASSERT_EQ(run().status, 0);
+    EXPECT_NE(fixture::read_file(path("hero.c")).find("#include \"hero_frames.inc\""), std::string::npos);
+    const std::string frames = fixture::read_file(path("hero_frames.inc"));
+    EXPECT_NE(frames.find("hero_picture[HERO_FRAMES]"), std::string::npos);
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(path("hero_frames.inc"), long_ago);
+    ASSERT_EQ(run().status, 0);
+    EXPECT_EQ(fs::last_write_time(path("hero_frames.inc")), long_ago) << "the same frames must not touch it";
+
+    fixture::Picture repainted = fixture::patterned(4, 2, 3);
+    repainted.pixels = {2, 1, 0, 2, 1, 0, 2, 1};
+    write_raw(repainted);
+    ASSERT_EQ(run().status, 0);
+    EXPECT_NE(fs::last_write_time(path("hero_frames.inc")), long_ago);
+    const std::string repainted_frames = fixture::read_file(path("hero_frames.inc"));
+    EXPECT_NE(repainted_frames, frames);
+
+    write_raw(fixture::patterned(4, 4, 3), 1);  // more frames, one pixel short
+    const RunResult refused = run();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(fixture::read_file(path("hero_frames.inc")), repainted_frames);
+    EXPECT_TRUE(hidden_files(scratch_.work()).empty());
 }
 
 TEST_F(PixhdrSource, PictureEndingEarlyLeavesTheOutputsAsTheyWere)
