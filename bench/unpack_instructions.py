@@ -93,15 +93,15 @@ def build_image(folder):
     return open(image, "rb").read(), symbols
 
 
-def instructions(image, symbols, entry, packed, width, height):
-    """The instructions from `entry` to its hlt, and the work area and result it leaves."""
+def counted_run(image, symbols, entry, memory):
+    """The instructions from `entry` to its hlt, with `memory` (address, bytes) written first
+    beside the harness image, and the result it leaves; the CPU, to read what it wrote."""
     cpu = Uc(UC_ARCH_X86, UC_MODE_16)
     base = SEGMENT * 16
     cpu.mem_map(0, 0x100000)
     cpu.mem_write(base + 0x100, image)
-    cpu.mem_write(base + symbols["packed"], packed)
-    for name, value in (("packed_size", len(packed)), ("width", width), ("height", height)):
-        cpu.mem_write(base + symbols[name], struct.pack("<I", value))
+    for address, data in memory:
+        cpu.mem_write(address, data)
     for register in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
         cpu.reg_write(register, SEGMENT)
     cpu.reg_write(UC_X86_REG_ESP, 0xFFFC)
@@ -114,7 +114,17 @@ def instructions(image, symbols, entry, packed, width, height):
     start = base + symbols[entry]
     cpu.emu_start(start, start + 6)  # the calll (6 bytes in 16-bit code), then the hlt
     result = struct.unpack("<i", cpu.mem_read(base + symbols["result"], 4))[0]
-    return count[0] - 1, result, bytes(cpu.mem_read(base + symbols["work"], width * height))
+    return count[0] - 1, result, cpu
+
+
+def instructions(image, symbols, entry, packed, width, height):
+    """The instructions from `entry` to its hlt, and the work area and result it leaves."""
+    base = SEGMENT * 16
+    memory = [(base + symbols["packed"], packed)]
+    memory += [(base + symbols[name], struct.pack("<I", value))
+               for name, value in (("packed_size", len(packed)), ("width", width), ("height", height))]
+    count, result, cpu = counted_run(image, symbols, entry, memory)
+    return count, result, bytes(cpu.mem_read(base + symbols["work"], width * height))
 
 
 PACKED_AT = 0x30000
@@ -123,25 +133,9 @@ DISPLAY = 0xA0000
 
 def far_instructions(image, symbols, entry, data, width, height):
     """The instructions from `entry` to its hlt with `data` at PACKED_AT, and the screen."""
-    cpu = Uc(UC_ARCH_X86, UC_MODE_16)
-    base = SEGMENT * 16
-    cpu.mem_map(0, 0x100000)
-    cpu.mem_write(base + 0x100, image)
-    cpu.mem_write(PACKED_AT, data)
-    cpu.mem_write(base + symbols["far"], struct.pack("<5I", PACKED_AT, len(data), DISPLAY, width, height))
-    for register in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
-        cpu.reg_write(register, SEGMENT)
-    cpu.reg_write(UC_X86_REG_ESP, 0xFFFC)
-    count = [0]
-
-    def counted(*_):
-        count[0] += 1
-
-    cpu.hook_add(UC_HOOK_CODE, counted)
-    start = base + symbols[entry]
-    cpu.emu_start(start, start + 6)
-    result = struct.unpack("<i", cpu.mem_read(base + symbols["result"], 4))[0]
-    return count[0] - 1, result, bytes(cpu.mem_read(DISPLAY, width * height))
+    far = struct.pack("<5I", PACKED_AT, len(data), DISPLAY, width, height)
+    count, result, cpu = counted_run(image, symbols, entry, [(PACKED_AT, data), (SEGMENT * 16 + symbols["far"], far)])
+    return count, result, bytes(cpu.mem_read(DISPLAY, width * height))
 
 
 def dos_program(folder, blocks, kit):
