@@ -401,16 +401,17 @@ endfunction()
 # The rule for the named sources of <picture>: <name>.c (or .cpp where C is not enabled),
 # <name>.h and a C sheet's <name>_frames.inc in <folder>; <kind> is palette, member <group> or nothing, a sprite sheet's frames
 # follow as _pixhdr_frames gives them, then pixraw's options after OPTIONS, the files the
-# rule depends on besides the picture after DEPENDS. RUNS: index 0 is see-through, so the
-# runs of the other pixels go into the sources too. PACK: the pixels are stored packed.
+# rule depends on besides the picture after DEPENDS. RUNS <true>: index 0 is see-through, so
+# the runs of the other pixels go into the sources too. PACK <true>: the pixels are stored
+# packed.
 function(_pixhdr_named_sources picture name folder source_result)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "RUNS;PACK" "" "KIND;FRAMES;OPTIONS;DEPENDS")
-  set(runs "")
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "RUNS;PACK" "KIND;FRAMES;OPTIONS;DEPENDS")
+  set(words "")  # pixhdr-source's words for them
   if(arg_RUNS)
-    set(runs runs)
+    list(APPEND words runs)
   endif()
   if(arg_PACK)
-    list(APPEND runs packed)
+    list(APPEND words packed)
   endif()
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   set(extension cpp)
@@ -427,7 +428,7 @@ function(_pixhdr_named_sources picture name folder source_result)
   add_custom_command(
     OUTPUT "${source}"
     BYPRODUCTS ${byproducts}
-    COMMAND $<TARGET_FILE:pixhdr::source> source "${picture}" ${name} "${source}" ${arg_KIND} ${arg_FRAMES} ${runs} -- ${arg_OPTIONS}
+    COMMAND $<TARGET_FILE:pixhdr::source> source "${picture}" ${name} "${source}" ${arg_KIND} ${arg_FRAMES} ${words} -- ${arg_OPTIONS}
     DEPENDS "${picture}" ${arg_DEPENDS} pixhdr::source
     COMMENT "Making the sources of the picture ${name}"
     VERBATIM)
@@ -571,14 +572,8 @@ function(pixhdr_add_picture target picture)
     get_property(raws DIRECTORY PROPERTY PIXHDR_GROUP_${group}_RAWS)
     list(GET raws ${at} raw)
     get_property(transparent DIRECTORY PROPERTY PIXHDR_GROUP_${group}_TRANSPARENT)
-    set(runs "")
-    if(transparent)
-      set(runs RUNS)
-    endif()
-    if(arg_PACK)
-      list(APPEND runs PACK)
-    endif()
-    _pixhdr_named_sources("${raw}" ${name} "${folder}" source KIND member ${group} FRAMES ${frames} ${runs})
+    _pixhdr_named_sources("${raw}" ${name} "${folder}" source KIND member ${group} FRAMES ${frames}
+                          RUNS "${transparent}" PACK "${arg_PACK}")
     # The group's palette, once for each target.
     if(NOT group IN_LIST palettes)
       get_property(group_source DIRECTORY PROPERTY PIXHDR_GROUP_${group}_SOURCE)
@@ -589,15 +584,8 @@ function(pixhdr_add_picture target picture)
     endif()
   else()
     _pixhdr_pixraw_options("${call}" options palette_file arg)
-    set(runs "")
-    if(arg_TRANSPARENT)
-      set(runs RUNS)
-    endif()
-    if(arg_PACK)
-      list(APPEND runs PACK)
-    endif()
-    _pixhdr_named_sources("${picture}" ${name} "${folder}" source FRAMES ${frames} ${runs} OPTIONS ${options}
-                          DEPENDS ${palette_file})
+    _pixhdr_named_sources("${picture}" ${name} "${folder}" source FRAMES ${frames} RUNS "${arg_TRANSPARENT}"
+                          PACK "${arg_PACK}" OPTIONS ${options} DEPENDS ${palette_file})
   endif()
   set_property(TARGET ${target} APPEND PROPERTY PIXHDR_NAMES ${name})
   target_sources(${target} PRIVATE "${source}")
