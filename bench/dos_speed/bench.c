@@ -9,10 +9,6 @@
    but the yardstick, at the pace of the Linux kit's 70 Hz retrace. */
 #include <pixhdr/vga.h>
 
-#if !defined(PIXHDR_DOS)
-#include <stdio.h>
-#endif
-
 #include "art.h"
 #include "background.h"
 #include "flat.h"
@@ -20,55 +16,11 @@
 #include "packed_flat.h"
 #include "packed_photo.h"
 #include "ring.h"
+#include "report.h"
 
 #define SPRITES 30
 #define FEW_SPRITES 10
 #define TEXT "SCORE 0012345   LIVES 3"
-
-#if defined(PIXHDR_DOS)
-static void write_out(const char *text)
-{
-    unsigned short length = 0;
-    while (text[length])
-        ++length;
-    __asm__ volatile("int $0x21" : : "a"(0x4000), "b"(1), "c"(length), "d"(text) : "cc", "memory");
-}
-#else
-static void write_out(const char *text)
-{
-    fputs(text, stdout);
-    fflush(stdout);
-}
-#endif
-
-static char *put_number(char *at, uint32_t n)
-{
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = (char)('0' + n % 10);
-        n /= 10;
-    } while (n);
-    while (count)
-        *at++ = digits[--count];
-    return at;
-}
-
-static void report(const char *name, uint32_t repeats, uint32_t milliseconds)
-{
-    char line[64];
-    char *at = line;
-    while (*name)
-        *at++ = *name++;
-    *at++ = ' ';
-    at = put_number(at, repeats);
-    *at++ = ' ';
-    at = put_number(at, milliseconds);
-    *at++ = '\r';
-    *at++ = '\n';
-    *at = 0;
-    write_out(line);
-}
 
 #if defined(PIXHDR_DOS)
 /* The command line's first byte, from the PSP that DOS gives with INT 21h AH=62h. */
@@ -88,24 +40,14 @@ static int timed(int argc, char **argv)
     return length >= 2 && (first == 'T' || first == 't');
 }
 
-/* 64,000 bytes from the background's pixels (outside the data segment, at their place
-   from CS:0, the kit's layout) into display memory, four bytes a step. */
-static void rep_movsd(void)
+/* The background's 64,000 pixels (outside the data segment, at their place from CS:0, the
+   kit's layout) into display memory by the yardstick's rep movsd. */
+static void rep_movsd_background(void)
 {
     uint32_t place = (uint32_t)(uintptr_t)background_picture.pixel_place;
     unsigned short segment;
     __asm__("movw %%cs, %0" : "=r"(segment));
-    uint32_t source = place & 15, destination = 0, words = 16000;
-    segment = (unsigned short)(segment + (place >> 4));
-    __asm__ volatile("pushw %%es\n\t"
-                     "movw %w3, %%fs\n\t"
-                     "movw $0xA000, %%ax\n\t"
-                     "movw %%ax, %%es\n\t"
-                     "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
-                     "popw %%es"
-                     : "+S"(source), "+D"(destination), "+c"(words)
-                     : "r"(segment)
-                     : "ax", "memory");
+    rep_movsd((unsigned short)(segment + (place >> 4)), place & 15);
 }
 #else
 static int timed(int argc, char **argv)
@@ -183,7 +125,7 @@ int main(int argc, char **argv)
     vga_milliseconds(); /* the timer taken over before the first case, not inside it */
     CASE("nothing", 1, (void)0); /* what a case costs around its body: the lines, the time */
 #if defined(PIXHDR_DOS)
-    CASE("rep_movsd_64000", 200, rep_movsd());
+    CASE("rep_movsd_64000", 200, rep_movsd_background());
 #endif
     CASE("draw_full_screen", 200, vga_draw(&background_picture, 0, 0));
     vga_double_buffer(1);
