@@ -1,7 +1,6 @@
 #include "memory_pc.h"
 #include "pc_services.h"
 #include "picture_drawing.h"
-#include "unpack.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -166,9 +165,7 @@ struct SurfacePlace {
 bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_t from, uint32_t packed_bytes,
                  uint32_t wanted, uint32_t capacity)
 {
-    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
-    unpack::Stores<SurfacePlace> target{{surface, to}};
-    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+    return emulated_pc::unpack_into(SurfacePlace{surface, to}, to, packed_place, from, packed_bytes, wanted, capacity);
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
@@ -176,9 +173,7 @@ bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from,
                       uint32_t wanted, uint32_t capacity)
 {
     state.calls.push_back("unpack_into_work " + std::to_string(wanted));
-    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
-    unpack::Buffer target{static_cast<std::uint8_t*>(work_place)};
-    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+    return emulated_pc::unpack_into_work(work_place, packed_place, from, packed_bytes, wanted, capacity);
 }
 
 void draw_runs(Surface surface, const PicturePart& part, uint16_t to)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pc_services.h"
+#include "unpack.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,30 @@ void draw_bits(std::uint16_t to, const std::uint8_t* rows, std::uint8_t count, s
         for (int c = first; c < end; ++c)
             if ((rows[j] & (0x80U >> c)) != 0)
                 store(static_cast<std::uint16_t>(to + j * vga_hardware::screen_width + c - first), index);
+}
+
+// unpack_into: the block unpacked through `place` (unpack::Stores's: store(i, index) and
+// load(i) of the surface's bytes from `to` on), none of it past the surface's end.
+template <typename Place>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+bool unpack_into(const Place& place, std::uint16_t to, const void* packed_place, std::uint32_t from,
+                 std::uint32_t packed_bytes, std::uint32_t wanted, std::uint32_t capacity)
+{
+    if (to + std::uint64_t{wanted} > vga_hardware::display_bytes)
+        return false;
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Stores<Place> target{place};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+}
+
+// unpack_into_work: the work area is memory of the program's own.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
+inline bool unpack_into_work(void* work_place, const void* packed_place, std::uint32_t from,
+                             std::uint32_t packed_bytes, std::uint32_t wanted, std::uint32_t capacity)
+{
+    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
+    unpack::Buffer target{static_cast<std::uint8_t*>(work_place)};
+    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
 }
 
 }  // namespace emulated_pc

@@ -10,7 +10,6 @@
 #include "pc_services.h"
 #include "picture_drawing.h"
 #include "screen.h"
-#include "unpack.h"
 
 #include <unistd.h>
 
@@ -224,20 +223,14 @@ bool unpack_into(Surface surface, uint16_t to, const void* packed_place, uint32_
                  uint32_t wanted, uint32_t capacity)
 {
     busy();
-    if (to + std::uint64_t{wanted} > vga_hardware::display_bytes)
-        return false;
-    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
-    unpack::Stores<SurfacePlace> target{{surface, to}};
-    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+    return emulated_pc::unpack_into(SurfacePlace{surface, to}, to, packed_place, from, packed_bytes, wanted, capacity);
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the PC service's own order
 bool unpack_into_work(void* work_place, const void* packed_place, uint32_t from, uint32_t packed_bytes,
                       uint32_t wanted, uint32_t capacity)
 {
-    const unpack::Bytes packed{static_cast<const std::uint8_t*>(packed_place) + from};
-    unpack::Buffer target{static_cast<std::uint8_t*>(work_place)};
-    return unpack::unpack_block_until(packed, 0, packed_bytes, target, wanted, capacity);
+    return emulated_pc::unpack_into_work(work_place, packed_place, from, packed_bytes, wanted, capacity);
 }
 
 // Shows what changed, at most at the retrace's pace while the program is busy between its
