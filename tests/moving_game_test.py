@@ -47,13 +47,17 @@ class Window:
         if self.process.poll() is not None:
             raise Failure("the game ended: status %d, stderr %r"
                           % (self.process.returncode, self.process.stderr.read().decode()))
-        # SDL may replace its window while starting up: the newest is the game's.
-        found = self.session.run("xdotool", "search", "--pid", str(self.process.pid)).stdout.split()
+        # SDL may replace its window while starting up, and a window manager maps it in a
+        # frame of its own: the game's is the newest of its windows that is shown.
+        found = self.session.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)).stdout.split()
         if not found:
-            return None, "no window"
-        self.window = found[-1].decode()
-        shot = self.session.run("xwd", "-silent", "-id", self.window)
-        return window_screen(shot.stdout) if shot.returncode == 0 else (None, "no screenshot")
+            return None, "no window shown"
+        for window in reversed(found):
+            shot = self.session.run("xwd", "-silent", "-id", window.decode())
+            if shot.returncode == 0:
+                self.window = window.decode()
+                return window_screen(shot.stdout)
+        return None, "no screenshot"
 
     def keys(self, action, *keys):
         self.session.run("xdotool", "windowfocus", "--sync", self.window)
@@ -197,11 +201,17 @@ def asked_to_end(args, ask, window_manager=False):
     check(args.game, "this asks the Linux game (--game)")
     game = MovingGame(args.build, args.source, args.font)
     with Session() as session:
-        if window_manager:  # only a window manager asks a window to close as a click does
-            session.start(["openbox"], env=session.env)
-            wait_for(lambda: session.run("wmctrl", "-m").returncode == 0, 10, "openbox started")
         player = Window(session, args.game)
         observe(player, game, "at the start")
+        if window_manager:
+            # Only a window manager asks a window to close as a click does. Started once the
+            # game's window is shown, it takes that window over as it starts (a window mapped
+            # while it is still starting up may be left unmanaged and unshown), which its
+            # list of windows then shows.
+            name = os.path.basename(player.program)
+            session.start(["openbox"], env=session.env)
+            wait_for(lambda: name in session.run("wmctrl", "-l").stdout.decode().split(), 10,
+                     "openbox managing the game's window")
         ask(session, player)
         player.ends_well()
 
